@@ -1,0 +1,167 @@
+// What a VST3 host sees when it scans and instantiates the built bundle.
+
+#include <dlfcn.h>
+
+#include "HostFixture.h"
+
+namespace
+{
+struct HostedParameter
+{
+    const char* id;
+    const char* name;
+    float defaultNormalised;
+    const char* defaultText;
+    const char* unit;
+};
+
+const HostedParameter expected[] = {
+    { "threshold_A", "Threshold A", 0.5f, "-10.0 dBu", "dBu" },
+    { "ratio_A", "Ratio A", 0.5f, "4.0:1", "" },
+    { "attack_A", "Attack A", 0.4475f, "3.0 ms", "ms" },
+    { "release_A", "Release A", 0.2683f, "0.15 s", "s" },
+    { "output_A", "Output A", 0.5f, "0.0 dB", "dB" },
+    { "gate_A", "Gate A", 0.0f, "Off", "dBu" },
+    { "gateRate_A", "Gate Rate A", 0.1990f, "50 ms", "s" },
+    { "comp_A", "Comp/Limit In A", 1.0f, "On", "" },
+    { "peak_A", "Peak (off = RMS) A", 1.0f, "On", "" },
+    { "hard_A", "Hard Knee (off = Soft) A", 0.0f, "Off", "" },
+    { "meterOut_A", "Meter Output (off = Input) A", 1.0f, "On", "" },
+    { "threshold_B", "Threshold B", 0.5f, "-10.0 dBu", "dBu" },
+    { "ratio_B", "Ratio B", 0.5f, "4.0:1", "" },
+    { "attack_B", "Attack B", 0.4475f, "3.0 ms", "ms" },
+    { "release_B", "Release B", 0.2683f, "0.15 s", "s" },
+    { "output_B", "Output B", 0.5f, "0.0 dB", "dB" },
+    { "gate_B", "Gate B", 0.0f, "Off", "dBu" },
+    { "gateRate_B", "Gate Rate B", 0.1990f, "50 ms", "s" },
+    { "comp_B", "Comp/Limit In B", 1.0f, "On", "" },
+    { "peak_B", "Peak (off = RMS) B", 1.0f, "On", "" },
+    { "hard_B", "Hard Knee (off = Soft) B", 0.0f, "Off", "" },
+    { "meterOut_B", "Meter Output (off = Input) B", 1.0f, "On", "" },
+    { "link", "Stereo Link", 1.0f, "On", "" },
+    { "power", "Power", 1.0f, "On", "" },
+    { "scExternal", "Side-Chain External", 0.0f, "Internal", "" },
+};
+
+using Set = juce::AudioChannelSet;
+
+juce::AudioProcessor::BusesLayout layout (juce::Array<Set> inputs, juce::Array<Set> outputs)
+{
+    juce::AudioProcessor::BusesLayout l;
+    l.inputBuses = inputs;
+    l.outputBuses = outputs;
+    return l;
+}
+} // namespace
+
+TEST_F (HostedPluginTest, IdentityAsScanned)
+{
+    const auto& d = host.lastDescription();
+    EXPECT_EQ (d.name, "Velmar Twin");
+    EXPECT_EQ (d.manufacturerName, "Orrowell");
+    EXPECT_EQ (d.version, "0.9.0");
+    EXPECT_EQ (d.pluginFormatName, "VST3");
+    EXPECT_TRUE (d.category.contains ("Fx"));
+    EXPECT_TRUE (d.category.contains ("Dynamics"));
+    EXPECT_FALSE (d.isInstrument);
+
+    EXPECT_EQ (plugin->getName(), "Velmar Twin");
+    EXPECT_FALSE (plugin->acceptsMidi());
+    EXPECT_FALSE (plugin->producesMidi());
+    EXPECT_EQ (plugin->getTailLengthSeconds(), 0.0);
+    EXPECT_TRUE (plugin->hasEditor());
+}
+
+TEST_F (HostedPluginTest, ParametersInHostOrderWithDefaultsTextsAndUnits)
+{
+    const auto& params = plugin->getParameters();
+    // The framework's wrapper adds its own bypass (and, with several programs, a program) parameter
+    // after ours.
+    ASSERT_GE (params.size(), 25);
+
+    for (int i = 0; i < 25; ++i)
+    {
+        const auto& e = expected[i];
+        SCOPED_TRACE (e.id);
+        auto* p = params[i];
+        auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (p);
+        ASSERT_NE (hosted, nullptr);
+        EXPECT_EQ (hosted->getParameterID(), velmar::hosting::vst3ParameterId (e.id));
+        EXPECT_EQ (p->getName (128), e.name);
+        EXPECT_EQ (p->getLabel(), e.unit);
+        EXPECT_NEAR (p->getDefaultValue(), e.defaultNormalised, 5e-5f);
+        EXPECT_NEAR (p->getValue(), e.defaultNormalised, 5e-5f);
+        EXPECT_EQ (p->getCurrentValueAsText(), juce::String::fromUTF8 (e.defaultText));
+        EXPECT_TRUE (p->isAutomatable());
+    }
+}
+
+TEST_F (HostedPluginTest, HostTextsFollowTheValue)
+{
+    auto& ratio = param ("ratio_A");
+    ratio.setValue (0.75f);
+    EXPECT_EQ (ratio.getCurrentValueAsText(), "11.4286:1");
+    ratio.setValue (1.0f);
+    EXPECT_EQ (ratio.getCurrentValueAsText(), juce::String::fromUTF8 ("\xe2\x88\x9e:1"));
+
+    auto& source = param ("scExternal");
+    source.setValue (1.0f);
+    EXPECT_EQ (source.getCurrentValueAsText(), "External");
+}
+
+TEST_F (HostedPluginTest, BusLayoutsAsNegotiated)
+{
+    struct Case { const char* what; juce::AudioProcessor::BusesLayout layout; bool accepted; };
+    const Case cases[] = {
+        { "stereo with stereo side-chain", layout ({ Set::stereo(), Set::stereo() }, { Set::stereo() }), true },
+        { "stereo with disabled side-chain", layout ({ Set::stereo(), Set::disabled() }, { Set::stereo() }), true },
+        { "stereo with mono side-chain", layout ({ Set::stereo(), Set::mono() }, { Set::stereo() }), true },
+        { "mono with mono side-chain", layout ({ Set::mono(), Set::mono() }, { Set::mono() }), true },
+        { "mono in, stereo out", layout ({ Set::mono(), Set::stereo() }, { Set::stereo() }), false },
+        { "stereo with 5.1 side-chain", layout ({ Set::stereo(), Set::create5point1() }, { Set::stereo() }), false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (plugin->checkBusesLayoutSupported (c.layout), c.accepted) << c.what;
+
+    EXPECT_EQ (plugin->getBusCount (true), 2);
+    EXPECT_EQ (plugin->getBusCount (false), 1);
+}
+
+TEST_F (HostedPluginTest, QuietAudioPassesUnchanged)
+{
+    plugin->prepareToPlay (sampleRate, blockSize);
+    juce::AudioBuffer<float> buffer (plugin->getTotalNumInputChannels(), blockSize);
+    buffer.clear();
+    juce::Random random (7);
+    // -40 dBFS: far below the default threshold, with the gate off, so every stage is at unity.
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < blockSize; ++i)
+            buffer.setSample (ch, i, 0.01f * (random.nextFloat() * 2.0f - 1.0f));
+
+    juce::AudioBuffer<float> input;
+    input.makeCopyOf (buffer);
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 4; ++block)
+    {
+        buffer.makeCopyOf (input);
+        plugin->processBlock (buffer, midi);
+    }
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < blockSize; ++i)
+            ASSERT_EQ (buffer.getSample (ch, i), input.getSample (ch, i)) << "channel " << ch << " sample " << i;
+    EXPECT_TRUE (midi.isEmpty());
+    plugin->releaseResources();
+}
+
+TEST (HostedModule, ExportsTheVst3EntryPoints)
+{
+    const auto binary = juce::File (VELMAR_VST3_BUNDLE).getChildFile ("Contents/x86_64-linux/Velmar Twin.so");
+    ASSERT_TRUE (binary.existsAsFile()) << binary.getFullPathName();
+
+    auto* handle = dlopen (binary.getFullPathName().toRawUTF8(), RTLD_LAZY | RTLD_LOCAL);
+    ASSERT_NE (handle, nullptr) << dlerror();
+    for (auto symbol : { "GetPluginFactory", "ModuleEntry", "ModuleExit" })
+        EXPECT_NE (dlsym (handle, symbol), nullptr) << symbol;
+    dlclose (handle);
+}

@@ -1,0 +1,212 @@
+#include <gtest/gtest.h>
+
+#include "core/ParameterText.h"
+#include "core/PluginProcessor.h"
+
+namespace
+{
+using P = VelmarTwinAudioProcessor;
+
+struct ParameterRow
+{
+    int hostIndex;
+    const char* id;
+    const char* name;
+    float defaultPlain;
+    const char* unit;
+    const char* defaultText;
+};
+
+// What a host lists, in order: the A strip, the B strip, then the three global switches.
+const ParameterRow expectedParameters[] = {
+    { 0, "threshold_A", "Threshold A", -10.0f, "dBu", "-10.0 dBu" },
+    { 1, "ratio_A", "Ratio A", 0.5f, "", "4.0:1" },
+    { 2, "attack_A", "Attack A", 3.0f, "ms", "3.0 ms" },
+    { 3, "release_A", "Release A", 0.15f, "s", "0.15 s" },
+    { 4, "output_A", "Output A", 0.0f, "dB", "0.0 dB" },
+    { 5, "gate_A", "Gate A", -70.0f, "dBu", "Off" },
+    { 6, "gateRate_A", "Gate Rate A", 0.05f, "s", "50 ms" },
+    { 7, "comp_A", "Comp/Limit In A", 1.0f, "", "On" },
+    { 8, "peak_A", "Peak (off = RMS) A", 1.0f, "", "On" },
+    { 9, "hard_A", "Hard Knee (off = Soft) A", 0.0f, "", "Off" },
+    { 10, "meterOut_A", "Meter Output (off = Input) A", 1.0f, "", "On" },
+    { 11, "threshold_B", "Threshold B", -10.0f, "dBu", "-10.0 dBu" },
+    { 12, "ratio_B", "Ratio B", 0.5f, "", "4.0:1" },
+    { 13, "attack_B", "Attack B", 3.0f, "ms", "3.0 ms" },
+    { 14, "release_B", "Release B", 0.15f, "s", "0.15 s" },
+    { 15, "output_B", "Output B", 0.0f, "dB", "0.0 dB" },
+    { 16, "gate_B", "Gate B", -70.0f, "dBu", "Off" },
+    { 17, "gateRate_B", "Gate Rate B", 0.05f, "s", "50 ms" },
+    { 18, "comp_B", "Comp/Limit In B", 1.0f, "", "On" },
+    { 19, "peak_B", "Peak (off = RMS) B", 1.0f, "", "On" },
+    { 20, "hard_B", "Hard Knee (off = Soft) B", 0.0f, "", "Off" },
+    { 21, "meterOut_B", "Meter Output (off = Input) B", 1.0f, "", "On" },
+    { 22, "link", "Stereo Link", 1.0f, "", "On" },
+    { 23, "power", "Power", 1.0f, "", "On" },
+    { 24, "scExternal", "Side-Chain External", 0.0f, "", "Internal" },
+};
+
+class ParameterSet : public ::testing::Test
+{
+protected:
+    P processor;
+
+    juce::RangedAudioParameter& param (const juce::String& id)
+    {
+        auto* p = processor.apvts.getParameter (id);
+        EXPECT_NE (p, nullptr) << id;
+        return *p;
+    }
+
+    // The text a host shows for a plain value, through the parameter's own range and text function.
+    juce::String textFor (const juce::String& id, float plain)
+    {
+        auto& p = param (id);
+        return p.getText (p.convertTo0to1 (plain), 0);
+    }
+};
+} // namespace
+
+TEST_F (ParameterSet, HostSeesTwentyFiveParametersInRegistrationOrder)
+{
+    const auto& params = processor.getParameters();
+    ASSERT_EQ (params.size(), 25);
+
+    for (const auto& row : expectedParameters)
+    {
+        SCOPED_TRACE (row.id);
+        auto* p = dynamic_cast<juce::RangedAudioParameter*> (params[row.hostIndex]);
+        ASSERT_NE (p, nullptr);
+        EXPECT_EQ (p->getParameterID(), row.id);
+        EXPECT_EQ (p->getName (100), row.name);
+        EXPECT_EQ (p->getLabel(), row.unit);
+        EXPECT_NEAR (p->convertFrom0to1 (p->getDefaultValue()), row.defaultPlain, 1e-6f);
+        EXPECT_EQ (p->getCurrentValueAsText(), juce::String::fromUTF8 (row.defaultText));
+        EXPECT_TRUE (p->isAutomatable());
+        EXPECT_FALSE (p->isMetaParameter());
+        EXPECT_EQ (p->getVersionHint(), 1);
+    }
+}
+
+TEST_F (ParameterSet, PerChannelParametersFollowTheChannelTable)
+{
+    const auto& params = processor.getParameters();
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < P::numChannelParams; ++i)
+        {
+            auto* p = dynamic_cast<juce::RangedAudioParameter*> (params[channel * P::numChannelParams + i]);
+            EXPECT_EQ (p->getParameterID(), P::pid (P::channelParams[i], channel));
+        }
+}
+
+TEST (ParameterIds, PidAppendsChannelSuffix)
+{
+    EXPECT_EQ (P::pid ("gate", 0), "gate_A");
+    EXPECT_EQ (P::pid ("gate", 1), "gate_B");
+    EXPECT_EQ (P::pid ("gate", 7), "gate_B");
+    EXPECT_EQ (P::pid ("gate", -1), "gate_B");
+}
+
+TEST (RatioLaw, SlopeHitsEveryAnchorAndClampsOutsideTheKnob)
+{
+    const float anchors[] = { 0.0f, 1.0f / 3.0f, 0.5f, 0.75f, 0.875f, 0.95f, 1.0f };
+    for (int i = 0; i <= 6; ++i)
+        EXPECT_FLOAT_EQ (P::slopeFromKnob ((float) i / 6.0f), anchors[i]) << "anchor " << i;
+
+    EXPECT_EQ (P::slopeFromKnob (-0.001f), 0.0f);
+    EXPECT_EQ (P::slopeFromKnob (-100.0f), 0.0f);
+    EXPECT_EQ (P::slopeFromKnob (1.001f), 1.0f);
+    EXPECT_EQ (P::slopeFromKnob (100.0f), 1.0f);
+}
+
+TEST (RatioLaw, TextsAcrossTheKnob)
+{
+    const std::pair<float, const char*> cases[] = {
+        { 0.0f, "1.0:1" },      { 0.2f, "1.6:1" },        { 0.25f, "1.7:1" },       { 0.333f, "2.0:1" },
+        { 0.5f, "4.0:1" },      { 0.667f, "8.0:1" },      { 0.75f, "11.4286:1" },   { 0.833f, "19.9402:1" },
+        { 0.9f, "33.3333:1" },  { 0.997f, "\xe2\x88\x9e:1" }, { 1.0f, "\xe2\x88\x9e:1" }, { -0.5f, "1.0:1" },
+        { 1.5f, "\xe2\x88\x9e:1" },
+    };
+    for (const auto& [knob, text] : cases)
+        EXPECT_EQ (velmar::text::ratio (knob), juce::String::fromUTF8 (text)) << "knob " << knob;
+
+    // The last finite position on the knob's 0.001 grid, then the first infinite one.
+    EXPECT_TRUE (velmar::text::ratio (0.996f).endsWith (":1"));
+    EXPECT_FALSE (velmar::text::ratio (0.996f).startsWith (juce::String::fromUTF8 ("\xe2\x88\x9e")));
+    EXPECT_GT (velmar::text::ratio (0.996f).getFloatValue(), 800.0f);
+}
+
+TEST (ValueTexts, BoundariesOfEachFormat)
+{
+    using namespace velmar::text;
+    const std::pair<juce::String, const char*> cases[] = {
+        { threshold (-10.0f), "-10.0 dBu" }, { threshold (-39.9f), "-39.9 dBu" }, { threshold (20.0f), "20.0 dBu" },
+        { attack (3.0f), "3.0 ms" },         { attack (9.99f), "10.0 ms" },      { attack (10.0f), "10 ms" },
+        { attack (15.5f), "15.5 ms" },       { attack (200.0f), "200 ms" },      { attack (0.1f), "0.1 ms" },
+        { release (0.15f), "0.15 s" },       { release (3.0f), "3.00 s" },       { release (0.05f), "0.05 s" },
+        { output (0.0f), "0.0 dB" },         { output (-20.0f), "-20.0 dB" },    { output (6.5f), "6.5 dB" },
+        { gate (-70.0f), "Off" },            { gate (-69.99f), "Off" },          { gate (-69.9f), "-69.9 dBu" },
+        { gate (-10.0f), "-10.0 dBu" },
+        { gateRate (0.02f), "20 ms" },       { gateRate (0.05f), "50 ms" },      { gateRate (0.999f), "999 ms" },
+        { gateRate (1.0f), "1.00 s" },       { gateRate (2.0f), "2.00 s" },
+        { sidechainSource (true), "External" }, { sidechainSource (false), "Internal" },
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ (text, expected);
+}
+
+TEST_F (ParameterSet, SwitchTextsAsTheHostShowsThem)
+{
+    EXPECT_EQ (param ("scExternal").getText (1.0f, 0), "External");
+    EXPECT_EQ (param ("scExternal").getText (0.0f, 0), "Internal");
+    for (auto id : { "link", "power", "comp_A", "peak_B", "hard_A", "meterOut_B" })
+    {
+        EXPECT_EQ (param (id).getText (1.0f, 0), "On") << id;
+        EXPECT_EQ (param (id).getText (0.0f, 0), "Off") << id;
+    }
+}
+
+TEST_F (ParameterSet, LogarithmicTimeControlsMapGeometrically)
+{
+    struct Case { const char* id; float defaultNormalised; float midpointPlain; };
+    const Case cases[] = {
+        { "attack_A", 0.4475f, 4.472f },
+        { "release_B", 0.2683f, 0.387f },
+        { "gateRate_A", 0.1990f, 0.2f },
+    };
+    for (const auto& c : cases)
+    {
+        auto& p = param (c.id);
+        EXPECT_NEAR (p.getDefaultValue(), c.defaultNormalised, 5e-5f) << c.id;
+        EXPECT_NEAR (p.convertFrom0to1 (0.5f), c.midpointPlain, 1e-3f * c.midpointPlain) << c.id;
+        EXPECT_NEAR (p.convertFrom0to1 (p.convertTo0to1 (p.convertFrom0to1 (0.731f))), p.convertFrom0to1 (0.731f), 1e-4f);
+    }
+
+    const std::pair<const char*, float> linearDefaults[] = {
+        { "threshold_A", 0.5f }, { "ratio_B", 0.5f }, { "output_A", 0.5f }, { "gate_B", 0.0f },
+    };
+    for (const auto& [id, normalised] : linearDefaults)
+        EXPECT_FLOAT_EQ (param (id).getDefaultValue(), normalised) << id;
+}
+
+TEST_F (ParameterSet, TypedTextGoesThroughTheFrameworkDefaults)
+{
+    struct Case { const char* id; const char* typed; float expectedPlain; };
+    const Case cases[] = {
+        { "gateRate_A", "250 ms", 2.0f },       // read in the parameter's own unit, then clamped
+        { "gateRate_B", "0.25", 0.25f },
+        { "ratio_A", "4", 1.0f },               // a number typed into the ratio is a knob position
+        { "threshold_A", "-12.34 dBu", -12.3f }, // snapped to the 0.1 step
+        { "threshold_B", "-99", -40.0f },
+        { "attack_A", "0", 0.1f },
+        { "link", "off", 0.0f },
+        { "power", "on", 1.0f },
+        { "comp_B", "0", 0.0f },
+        { "hard_A", "1", 1.0f },
+    };
+    for (const auto& c : cases)
+    {
+        auto& p = param (c.id);
+        EXPECT_NEAR (p.convertFrom0to1 (p.getValueForText (c.typed)), c.expectedPlain, 1e-4f) << c.id << " <- " << c.typed;
+    }
+}
