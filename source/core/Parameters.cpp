@@ -1,5 +1,6 @@
 // The parameter set: identifiers, ranges, mappings, defaults and display texts.
 
+#include "core/ParameterRanges.h"
 #include "core/ParameterText.h"
 #include "core/PluginProcessor.h"
 
@@ -37,15 +38,16 @@ using BoolAttributes = juce::AudioParameterBoolAttributes;
 
 constexpr int parameterVersion = 1;
 
-// Geometric mapping for time controls: equal knob travel multiplies the time by the same factor.
-juce::NormalisableRange<float> logRange (float min, float max)
+juce::NormalisableRange<float> toNormalisableRange (const velmar::ranges::Range& r)
 {
-    return { min, max,
+    if (! r.logarithmic)
+        return { r.min, r.max, r.step };
+
+    // Geometric mapping for time controls: equal knob travel multiplies the time by the same factor.
+    return { r.min, r.max,
              [] (float start, float end, float p) { return start * std::pow (end / start, p); },
              [] (float start, float end, float v) { return std::log (v / start) / std::log (end / start); } };
 }
-
-juce::NormalisableRange<float> linearRange (float min, float max, float step) { return { min, max, step }; }
 
 template <typename TextFunction>
 FloatAttributes floatAttributes (const char* unit, TextFunction toText)
@@ -54,18 +56,18 @@ FloatAttributes floatAttributes (const char* unit, TextFunction toText)
 }
 
 std::unique_ptr<juce::RangedAudioParameter> makeFloat (const juce::String& id, const juce::String& name,
-                                                       juce::NormalisableRange<float> range, float defaultValue,
-                                                       FloatAttributes attributes)
+                                                       const velmar::ranges::Range& range, FloatAttributes attributes)
 {
-    return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, parameterVersion }, name, range,
-                                                        defaultValue, attributes);
+    return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, parameterVersion }, name,
+                                                        toNormalisableRange (range), range.defaultValue, attributes);
 }
 
 std::unique_ptr<juce::RangedAudioParameter> makeSwitch (const juce::String& id, const juce::String& name,
-                                                        bool defaultValue, BoolAttributes attributes = {})
+                                                        const velmar::ranges::Range& range,
+                                                        BoolAttributes attributes = {})
 {
-    return std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id, parameterVersion }, name, defaultValue,
-                                                       attributes);
+    return std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id, parameterVersion }, name,
+                                                       range.defaultValue > 0.5f, attributes);
 }
 
 void addChannel (Apvts::ParameterLayout& layout, int channel)
@@ -74,24 +76,19 @@ void addChannel (Apvts::ParameterLayout& layout, int channel)
     const auto id = [channel] (const char* base) { return P::pid (base, channel); };
     const auto name = [channel] (const char* base) { return juce::String (base) + (channel == 0 ? " A" : " B"); };
 
-    layout.add (makeFloat (id ("threshold"), name ("Threshold"), linearRange (-40.0f, 20.0f, 0.1f), -10.0f,
-                           floatAttributes ("dBu", velmar::text::threshold)),
-                makeFloat (id ("ratio"), name ("Ratio"), linearRange (0.0f, 1.0f, 0.001f), 0.5f,
-                           floatAttributes ("", velmar::text::ratio)),
-                makeFloat (id ("attack"), name ("Attack"), logRange (0.1f, 200.0f), 3.0f,
-                           floatAttributes ("ms", velmar::text::attack)),
-                makeFloat (id ("release"), name ("Release"), logRange (0.05f, 3.0f), 0.15f,
-                           floatAttributes ("s", velmar::text::release)),
-                makeFloat (id ("output"), name ("Output"), linearRange (-20.0f, 20.0f, 0.1f), 0.0f,
-                           floatAttributes ("dB", velmar::text::output)),
-                makeFloat (id ("gate"), name ("Gate"), linearRange (P::gateOffDbu, -10.0f, 0.1f), P::gateOffDbu,
-                           floatAttributes ("dBu", velmar::text::gate)),
-                makeFloat (id ("gateRate"), name ("Gate Rate"), logRange (0.02f, 2.0f), 0.05f,
-                           floatAttributes ("s", velmar::text::gateRate)),
-                makeSwitch (id ("comp"), name ("Comp/Limit In"), true),
-                makeSwitch (id ("peak"), name ("Peak (off = RMS)"), true),
-                makeSwitch (id ("hard"), name ("Hard Knee (off = Soft)"), false),
-                makeSwitch (id ("meterOut"), name ("Meter Output (off = Input)"), true));
+    namespace r = velmar::ranges;
+    namespace t = velmar::text;
+    layout.add (makeFloat (id ("threshold"), name ("Threshold"), r::threshold, floatAttributes ("dBu", t::threshold)),
+                makeFloat (id ("ratio"), name ("Ratio"), r::ratio, floatAttributes ("", t::ratio)),
+                makeFloat (id ("attack"), name ("Attack"), r::attack, floatAttributes ("ms", t::attack)),
+                makeFloat (id ("release"), name ("Release"), r::release, floatAttributes ("s", t::release)),
+                makeFloat (id ("output"), name ("Output"), r::output, floatAttributes ("dB", t::output)),
+                makeFloat (id ("gate"), name ("Gate"), r::gate, floatAttributes ("dBu", t::gate)),
+                makeFloat (id ("gateRate"), name ("Gate Rate"), r::gateRate, floatAttributes ("s", t::gateRate)),
+                makeSwitch (id ("comp"), name ("Comp/Limit In"), r::channel[velmar::ids::comp]),
+                makeSwitch (id ("peak"), name ("Peak (off = RMS)"), r::channel[velmar::ids::peak]),
+                makeSwitch (id ("hard"), name ("Hard Knee (off = Soft)"), r::channel[velmar::ids::hard]),
+                makeSwitch (id ("meterOut"), name ("Meter Output (off = Input)"), r::channel[velmar::ids::meterOut]));
 }
 } // namespace
 
@@ -101,9 +98,9 @@ juce::AudioProcessorValueTreeState::ParameterLayout VelmarTwinAudioProcessor::cr
     addChannel (layout, 0);
     addChannel (layout, 1);
 
-    layout.add (makeSwitch (velmar::ids::link, "Stereo Link", true),
-                makeSwitch (velmar::ids::power, "Power", true),
-                makeSwitch (velmar::ids::scExternal, "Side-Chain External", false,
+    layout.add (makeSwitch (velmar::ids::link, "Stereo Link", velmar::ranges::link),
+                makeSwitch (velmar::ids::power, "Power", velmar::ranges::power),
+                makeSwitch (velmar::ids::scExternal, "Side-Chain External", velmar::ranges::scExternal,
                             BoolAttributes().withStringFromValueFunction (
                                 [] (bool on, int) { return velmar::text::sidechainSource (on); })));
     return layout;
