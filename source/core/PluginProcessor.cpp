@@ -20,22 +20,25 @@ juce::AudioProcessor::BusesProperties VelmarTwinAudioProcessor::defaultBuses()
 
 VelmarTwinAudioProcessor::VelmarTwinAudioProcessor()
     : juce::AudioProcessor (defaultBuses()),
-      apvts (*this, nullptr, "VelmarTwin", createLayout())
+      apvts (*this, nullptr, "VelmarTwin", createLayout()),
+      presetManager (apvts, velmar::makeFactoryList(), "Velmar Twin", ".vtwn",
+                     { "power", "meterOut_A", "meterOut_B", "scExternal" })
 {
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < numChannelParams; ++i)
+            channels[(size_t) c].params[(size_t) i] = apvts.getRawParameterValue (pid (channelParams[i], c));
+
+    linkValue = apvts.getRawParameterValue (velmar::ids::link);
+    powerValue = apvts.getRawParameterValue (velmar::ids::power);
+    scExternalValue = apvts.getRawParameterValue (velmar::ids::scExternal);
+
+    // Last, once everything it points at exists.
+    createGang();
 }
 
 VelmarTwinAudioProcessor::~VelmarTwinAudioProcessor() = default;
 
 const juce::String VelmarTwinAudioProcessor::getName() const { return "Velmar Twin"; }
-
-void VelmarTwinAudioProcessor::prepareToPlay (double, int) {}
-
-void VelmarTwinAudioProcessor::releaseResources() {}
-
-void VelmarTwinAudioProcessor::processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&)
-{
-    // Pass-through until the signal path is in place.
-}
 
 double VelmarTwinAudioProcessor::getTailLengthSeconds() const { return 0.0; }
 bool VelmarTwinAudioProcessor::acceptsMidi() const { return false; }
@@ -44,17 +47,6 @@ bool VelmarTwinAudioProcessor::isMidiEffect() const { return false; }
 
 juce::AudioProcessorEditor* VelmarTwinAudioProcessor::createEditor() { return new VelmarTwinAudioProcessorEditor (*this); }
 bool VelmarTwinAudioProcessor::hasEditor() const { return true; }
-
-// Programs: stubs until the preset manager exists; the host then sees the factory list.
-int VelmarTwinAudioProcessor::getNumPrograms() { return 1; }
-int VelmarTwinAudioProcessor::getCurrentProgram() { return 0; }
-void VelmarTwinAudioProcessor::setCurrentProgram (int) {}
-const juce::String VelmarTwinAudioProcessor::getProgramName (int) { return "Init"; }
-void VelmarTwinAudioProcessor::changeProgramName (int, const juce::String&) {}
-
-// State: stubs until host state persistence is built; nothing is saved or restored yet.
-void VelmarTwinAudioProcessor::getStateInformation (juce::MemoryBlock&) {}
-void VelmarTwinAudioProcessor::setStateInformation (const void*, int) {}
 
 bool VelmarTwinAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {

@@ -2,7 +2,11 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "core/ChannelGang.h"
 #include "core/ParameterIds.h"
+#include "dsp/ChannelFeed.h"
+#include "dsp/ChannelState.h"
+#include "presets/PresetManager.h"
 
 class VelmarTwinAudioProcessor : public juce::AudioProcessor
 {
@@ -45,10 +49,44 @@ public:
     static float slopeFromKnob (float knob);
     static juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
 
+    // Members in construction order; destruction runs in reverse, so the gang (which points at
+    // the parameters and is driven by the preset manager's hooks) goes first.
     juce::AudioProcessorValueTreeState apvts;
+    velmar::PresetManager presetManager;
+
+    std::array<ChannelFeed, 2> feed;
 
 private:
+    std::array<ChannelState, 2> channels;
+    std::atomic<float>* linkValue = nullptr;
+    std::atomic<float>* powerValue = nullptr;
+    std::atomic<float>* scExternalValue = nullptr;
+
+public:
+    std::atomic<float> sidechainLevelDb { -120.0f };
+    std::atomic<bool> sidechainPresent { false };
+
+private:
+    // Starts far in the past so that a fresh instance reports no side-chain signal.
+    juce::int64 samplesSinceSidechain = juce::int64 (1) << 30;
+    std::unique_ptr<velmar::ChannelGang> gang;
+    juce::SmoothedValue<float> powerRamp { 0.0f };
+    double sampleRate = 48000.0;
+
     static BusesProperties defaultBuses();
+    void createGang();
+
+    struct SidechainRouting
+    {
+        int layoutChannels = 0; // channels of the side-chain bus in the current layout
+        int first = 0;          // its first channel's index in the process buffer
+        int used = 0;           // channels keyed from, at most two
+        bool connected = false;
+    };
+
+    SidechainRouting routeSidechain (int bufferChannels, int numSamples) const noexcept;
+    void updateSidechainStatus (const juce::AudioBuffer<float>&, const SidechainRouting&, int numSamples) noexcept;
+    velmar::dsp::ChannelSettings settingsFrom (const ChannelState& source) const noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelmarTwinAudioProcessor)
 };

@@ -1,10 +1,26 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include <cstdlib>
+
+// User presets live below $XDG_CONFIG_HOME. Each run gets a fresh, private one, set before any
+// processor exists, so no test ever reads or writes the real per-user folder.
+static juce::File useTemporaryConfigHome()
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getChildFile ("velmar-unit-config-" + juce::Uuid().toString());
+    folder.createDirectory();
+    setenv ("XDG_CONFIG_HOME", folder.getFullPathName().toRawUTF8(), 1);
+    return folder;
+}
+
 // The processor's parameter tree and timers need the framework's message manager.
 int main (int argc, char** argv)
 {
+    const auto configHome = useTemporaryConfigHome();
     juce::ScopedJuceInitialiser_GUI juce;
     ::testing::InitGoogleTest (&argc, argv);
-    return RUN_ALL_TESTS();
+    const auto result = RUN_ALL_TESTS();
+    configHome.deleteRecursively();
+    return result;
 }

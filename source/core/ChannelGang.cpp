@@ -1,0 +1,107 @@
+#include "core/ChannelGang.h"
+
+#include <cmath>
+
+namespace velmar
+{
+namespace
+{
+bool differs (float a, float b) { return std::abs (a - b) > ChannelGang::tolerance; }
+} // namespace
+
+ChannelGang::ChannelGang (std::function<bool()> linked, std::vector<Pair> parameterPairs)
+    : isLinked (std::move (linked)), pairs (std::move (parameterPairs)), lastValues (pairs.size(), { 0.0f, 0.0f })
+{
+    startTimer (periodMs);
+}
+
+ChannelGang::~ChannelGang()
+{
+    stopTimer();
+}
+
+// The order of the two steps in suspend() and resume() matters: a tick that finds the count back
+// at zero must also find the flag, so it re-reads the values written meanwhile instead of
+// mirroring them.
+void ChannelGang::suspend()
+{
+    suspendCount.fetch_add (1);
+    resyncPending.store (true);
+}
+
+void ChannelGang::resume()
+{
+    resyncPending.store (true);
+    suspendCount.fetch_sub (1);
+}
+
+void ChannelGang::set (juce::RangedAudioParameter& parameter, float value)
+{
+    if (! differs (parameter.getValue(), value))
+        return;
+
+    parameter.beginChangeGesture();
+    parameter.setValueNotifyingHost (value);
+    parameter.endChangeGesture();
+}
+
+void ChannelGang::timerCallback()
+{
+    tick();
+}
+
+void ChannelGang::reread()
+{
+    for (size_t i = 0; i < pairs.size(); ++i)
+        lastValues[i] = { pairs[i].first->getValue(), pairs[i].second->getValue() };
+}
+
+void ChannelGang::tick()
+{
+    if (suspendCount.load() > 0)
+        return;
+
+    if (resyncPending.exchange (false))
+    {
+        reread();
+        wasLinked = isLinked();
+        return;
+    }
+
+    const bool linked = isLinked();
+    if (! linked)
+    {
+        wasLinked = false;
+        reread();
+        return;
+    }
+
+    if (! wasLinked)
+    {
+        // Link has just been switched on by hand: B takes A's settings once.
+        for (auto& [a, b] : pairs)
+            set (*b, a->getValue());
+    }
+    else
+    {
+        for (size_t i = 0; i < pairs.size(); ++i)
+        {
+            auto& [pa, pb] = pairs[i];
+            const auto a = pa->getValue();
+            const auto b = pb->getValue();
+            const bool aMoved = differs (a, lastValues[i].first);
+            const bool bMoved = differs (b, lastValues[i].second);
+
+            if (aMoved && ! bMoved)
+                set (*pb, a);
+            else if (bMoved && ! aMoved)
+                set (*pa, b);
+            else if (aMoved && bMoved && differs (a, b))
+                set (*pb, a); // both touched between two polls: channel A wins
+        }
+    }
+
+    wasLinked = true;
+    reread();
+}
+} // namespace velmar

@@ -1,0 +1,221 @@
+// The audio side of the processor: routing, per-block settings, the three 20 ms ramps and the
+// values published for the editor. The per-sample work lives in the DSP engine.
+
+#include "core/PluginProcessor.h"
+
+namespace
+{
+using velmar::dsp::ChannelSettings;
+namespace ids = velmar::ids;
+
+// The ramps are rendered into stack arrays one chunk at a time, so any host block size works
+// without allocating.
+constexpr int chunkSize = 256;
+constexpr double rampSeconds = 0.02;
+constexpr float sidechainFloorDb = -120.0f;
+constexpr float sidechainFallPerBlockDb = 3.0f;
+constexpr float sidechainPresenceDb = -70.0f;
+
+float decibelsToGain (float dB) { return std::pow (10.0f, dB / 20.0f); }
+
+// A settled ramp costs one fill instead of a call per sample.
+void renderRamp (juce::SmoothedValue<float>& ramp, float* out, int n) noexcept
+{
+    if (! ramp.isSmoothing())
+    {
+        std::fill (out, out + n, ramp.getTargetValue());
+        return;
+    }
+    for (int i = 0; i < n; ++i)
+        out[i] = ramp.getNextValue();
+}
+} // namespace
+
+ChannelSettings VelmarTwinAudioProcessor::settingsFrom (const ChannelState& source) const noexcept
+{
+    ChannelSettings s;
+    s.thresholdDbfs = source.value (ids::threshold) - 18.0f;
+    s.slope = slopeFromKnob (source.value (ids::ratio));
+    s.kneeDb = source.isOn (ids::hard) ? 0.0f : 6.0f;
+    s.peakMode = source.isOn (ids::peak);
+    velmar::dsp::setDetectorCoefficients (s, source.value (ids::attack), source.value (ids::release), sampleRate);
+    s.gateThresholdDbfs = source.value (ids::gate) - 18.0f;
+    s.gateRateSeconds = source.value (ids::gateRate);
+    // The knob's bottom position is Off; -69.99 keeps a host's rounding near it Off as well.
+    s.gateEnabled = source.value (ids::gate) > -69.99f;
+    s.compIn = source.isOn (ids::comp);
+    return s;
+}
+
+void VelmarTwinAudioProcessor::prepareToPlay (double newSampleRate, int)
+{
+    sampleRate = newSampleRate;
+
+    for (auto& channel : channels)
+    {
+        channel.dsp.reset();
+        channel.outputGain.reset (sampleRate, rampSeconds);
+        channel.outputGain.setCurrentAndTargetValue (decibelsToGain (channel.value (ids::output)));
+        channel.compMix.reset (sampleRate, rampSeconds);
+        channel.compMix.setCurrentAndTargetValue (channel.isOn (ids::comp) ? 1.0f : 0.0f);
+    }
+
+    powerRamp.reset (sampleRate, rampSeconds);
+    powerRamp.setCurrentAndTargetValue (powerValue->load() > 0.5f ? 1.0f : 0.0f);
+
+    for (auto& f : feed)
+    {
+        f.gainReductionDb = 0.0f;
+        f.gateGain = 1.0f;
+    }
+}
+
+void VelmarTwinAudioProcessor::releaseResources() {}
+
+void VelmarTwinAudioProcessor::updateSidechainStatus (const juce::AudioBuffer<float>& buffer, const SidechainRouting& sc,
+                                                      int numSamples) noexcept
+{
+    auto level = sidechainLevelDb.load (std::memory_order_relaxed);
+
+    if (sc.connected)
+    {
+        auto peak = 0.0f;
+        for (int i = 0; i < sc.used; ++i)
+            peak = std::max (peak, buffer.getMagnitude (sc.first + i, 0, numSamples));
+
+        const auto peakDb = peak > 0.0f ? 20.0f * std::log10 (peak) : sidechainFloorDb;
+        if (peakDb > sidechainFloorDb)
+        {
+            level = std::max (level - sidechainFallPerBlockDb, peakDb);
+            samplesSinceSidechain = peakDb > sidechainPresenceDb ? 0 : samplesSinceSidechain + numSamples;
+        }
+        else
+        {
+            level = std::max (level - sidechainFallPerBlockDb, sidechainFloorDb);
+            samplesSinceSidechain += numSamples;
+        }
+    }
+    else
+    {
+        level = std::max (level - sidechainFallPerBlockDb, sidechainFloorDb);
+        // A bus that has channels but whose samples the host did not deliver still ages the signal.
+        if (sc.layoutChannels > 0 && sc.used == 0 && numSamples > 0)
+            samplesSinceSidechain += numSamples;
+    }
+
+    sidechainLevelDb.store (level, std::memory_order_relaxed);
+
+    const auto rate = getSampleRate();
+    const auto hold = rate > 0.0 ? (juce::int64) (2.0 * rate) : juce::int64 (96000);
+    sidechainPresent.store (sc.connected && samplesSinceSidechain < hold, std::memory_order_relaxed);
+}
+
+VelmarTwinAudioProcessor::SidechainRouting VelmarTwinAudioProcessor::routeSidechain (int bufferChannels,
+                                                                                     int numSamples) const noexcept
+{
+    SidechainRouting sc;
+    if (auto* bus = getBusCount (true) > 1 ? getBus (true, 1) : nullptr)
+        sc.layoutChannels = bus->getNumberOfChannels();
+
+    if (sc.layoutChannels > 0)
+    {
+        sc.first = getBus (true, 1)->getChannelIndexInProcessBlockBuffer (0);
+        sc.used = juce::jmin (2, sc.layoutChannels, juce::jmax (0, bufferChannels - sc.first));
+    }
+    sc.connected = sc.used > 0 && numSamples > 0;
+    return sc;
+}
+
+void VelmarTwinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const auto numSamples = buffer.getNumSamples();
+    const auto bufferChannels = buffer.getNumChannels();
+
+    const auto sc = routeSidechain (bufferChannels, numSamples);
+    updateSidechainStatus (buffer, sc, numSamples);
+
+    auto numChannels = bufferChannels;
+    if (getBusCount (false) > 0)
+        numChannels = juce::jmin (numChannels, juce::jmax (1, getBus (false, 0)->getNumberOfChannels()));
+    if (sc.layoutChannels > 0)
+        numChannels = juce::jmin (numChannels, sc.first);
+    for (int ch = 2; ch < numChannels; ++ch)
+        buffer.clear (ch, 0, numSamples);
+
+    if (numChannels <= 0 || numSamples == 0)
+        return;
+
+    const auto processed = juce::jmin (2, numChannels);
+    const auto linked = processed > 1 && linkValue->load (std::memory_order_relaxed) > 0.5f;
+    powerRamp.setTargetValue (powerValue->load (std::memory_order_relaxed) > 0.5f ? 1.0f : 0.0f);
+
+    ChannelSettings settings[2];
+    velmar::dsp::ChannelDspState states[2];
+    for (int c = 0; c < processed; ++c)
+    {
+        // Linked channels run on channel A's controls; the ramps themselves stay per channel.
+        const auto& source = channels[linked ? 0 : (size_t) c];
+        settings[c] = settingsFrom (source);
+        channels[(size_t) c].outputGain.setTargetValue (decibelsToGain (source.value (ids::output)));
+        channels[(size_t) c].compMix.setTargetValue (settings[c].compIn ? 1.0f : 0.0f);
+        states[c] = channels[(size_t) c].dsp;
+    }
+
+    const auto constants = velmar::dsp::BlockConstants::forSampleRate (sampleRate);
+
+    auto keys = velmar::dsp::KeySource::own;
+    if (scExternalValue->load (std::memory_order_relaxed) > 0.5f)
+        keys = sc.connected ? velmar::dsp::KeySource::external : velmar::dsp::KeySource::silent;
+
+    float grMax[2] = { 0.0f, 0.0f };
+    float power[chunkSize], compMix[2][chunkSize], outputGain[2][chunkSize];
+
+    for (int start = 0; start < numSamples; start += chunkSize)
+    {
+        const auto n = juce::jmin (chunkSize, numSamples - start);
+
+        velmar::dsp::BlockIO io;
+        io.numChannels = processed;
+        io.numSamples = n;
+        io.linked = linked;
+        io.keys = keys;
+        io.power = power;
+        renderRamp (powerRamp, power, n);
+
+        for (int c = 0; c < processed; ++c)
+        {
+            io.main[c] = buffer.getWritePointer (c, start);
+            io.compMix[c] = compMix[c];
+            io.outputGain[c] = outputGain[c];
+            renderRamp (channels[(size_t) c].compMix, compMix[c], n);
+            renderRamp (channels[(size_t) c].outputGain, outputGain[c], n);
+        }
+
+        if (keys == velmar::dsp::KeySource::external)
+        {
+            io.keyFirst = buffer.getReadPointer (sc.first, start);
+            io.keyLast = buffer.getReadPointer (sc.first + sc.used - 1, start);
+        }
+
+        velmar::dsp::processBlock (states, settings, constants, io, grMax);
+    }
+
+    const auto powerOn = powerValue->load (std::memory_order_relaxed) > 0.5f;
+    for (int c = 0; c < 2; ++c)
+    {
+        auto& f = feed[(size_t) c];
+        if (c < processed)
+        {
+            channels[(size_t) c].dsp = states[c];
+            f.gainReductionDb.store (powerOn && settings[c].compIn ? grMax[c] : 0.0f, std::memory_order_relaxed);
+            f.gateGain.store (states[c].gateGain, std::memory_order_relaxed);
+        }
+        else
+        {
+            f.gainReductionDb.store (0.0f, std::memory_order_relaxed);
+            f.gateGain.store (1.0f, std::memory_order_relaxed);
+        }
+    }
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+// Vectorised log and exp kernels for the block passes. Accurate to a few float ulps, so the
+// compressor stays within float noise of a plain log10f / powf formulation while costing a
+// handful of multiply-adds per sample.
+
+#include "Simd.h"
+
+namespace velmar::dsp::fastmath
+{
+using simd::F4;
+
+// 20 * log10 (v) for positive, normal, finite lanes.
+inline F4 decibelsOfPositive (F4 v) noexcept
+{
+    using namespace simd;
+
+    // Split v = 2^e * m with m in [sqrt(0.5), sqrt(2)), so the series below converges fast.
+    const I4 bits = bitsOf (v);
+    const I4 e = shiftRightArithmetic23 (bits - broadcastInt (0x3f3504f3)); // sqrt(0.5); floor division
+    const F4 m = floatOf (bits - shiftLeft23 (e));
+
+    // ln(m) = 2 atanh(u), u = (m - 1) / (m + 1), |u| <= 0.1716: five odd terms reach 2e-9.
+    const F4 one = broadcast (1.0f);
+    const F4 u = (m - one) / (m + one);
+    const F4 u2 = u * u;
+    const F4 series = one + u2 * (broadcast (1.0f / 3.0f) + u2 * (broadcast (1.0f / 5.0f)
+                                  + u2 * (broadcast (1.0f / 7.0f) + u2 * broadcast (1.0f / 9.0f))));
+    const F4 lnM = broadcast (2.0f) * u * series;
+
+    // 20 log10(2) split so that e * hi is exact for every float exponent.
+    constexpr float dbPerOctaveHi = 6.0205078125f;        // 6165 / 1024
+    constexpr float dbPerOctaveLo = 9.21007796241824e-05f; // 20 log10(2) - hi
+    constexpr float dbPerNeper = 8.685889638065035f;       // 20 / ln(10)
+    const F4 ef = toFloat (e);
+    return ef * broadcast (dbPerOctaveHi) + (ef * broadcast (dbPerOctaveLo) + lnM * broadcast (dbPerNeper));
+}
+
+// 2^y for lanes in [-125, 127].
+inline F4 exp2InRange (F4 y) noexcept
+{
+    using namespace simd;
+
+    constexpr float roundingMagic = 12582912.0f; // 1.5 * 2^23: adding it rounds to an integer
+    const F4 shifted = y + broadcast (roundingMagic);
+    const F4 n = shifted - broadcast (roundingMagic);
+    const F4 f = y - n; // in [-0.5, 0.5]
+
+    // Taylor series of 2^f to the 7th power: truncation error below 5e-9 on [-0.5, 0.5].
+    const F4 p = broadcast (1.0f)
+               + f * (broadcast (0.6931471805599453f)
+               + f * (broadcast (0.2402265069591007f)
+               + f * (broadcast (0.055504108664821576f)
+               + f * (broadcast (0.009618129107628477f)
+               + f * (broadcast (0.0013333558146428441f)
+               + f * (broadcast (0.00015403530393381606f)
+               + f * broadcast (1.5252733804059838e-05f)))))));
+
+    const I4 exponent = bitsOf (shifted) - bitsOf (broadcast (roundingMagic));
+    return floatOf (bitsOf (p) + shiftLeft23 (exponent));
+}
+
+// 10^(-dB / 20): the linear gain of a reduction of dB decibels (dB >= 0).
+inline F4 gainOfReductionDb (F4 reductionDb) noexcept
+{
+    using namespace simd;
+    constexpr float log2Of10 = 3.321928094887362f;
+    const F4 y = (-reductionDb / broadcast (20.0f)) * broadcast (log2Of10);
+    return exp2InRange (maxOf (y, broadcast (-125.0f))); // far below audibility; keeps the result normal
+}
+} // namespace velmar::dsp::fastmath

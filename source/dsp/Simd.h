@@ -1,0 +1,146 @@
+#pragma once
+
+// Four-lane float vector used by the block passes of the engine. SSE2 is part of every
+// x86-64 target, so it needs no special compiler flags; other targets get a portable
+// four-float struct that the compiler is free to map onto its own vector unit.
+// Every operation is lane-wise IEEE arithmetic, so a vector pass gives bit-for-bit the
+// results of the same expression evaluated one sample at a time.
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#if ! defined(VELMAR_DSP_PORTABLE_SIMD) && (defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2))
+ #define VELMAR_DSP_SSE2 1
+ #include <emmintrin.h>
+#else
+ #define VELMAR_DSP_SSE2 0
+#endif
+
+namespace velmar::dsp::simd
+{
+#if VELMAR_DSP_SSE2
+
+struct F4 { __m128 v; };
+struct I4 { __m128i v; };
+
+inline F4 load (const float* p) noexcept { return { _mm_loadu_ps (p) }; }
+inline void store (float* p, F4 a) noexcept { _mm_storeu_ps (p, a.v); }
+inline F4 broadcast (float x) noexcept { return { _mm_set1_ps (x) }; }
+
+inline F4 operator+ (F4 a, F4 b) noexcept { return { _mm_add_ps (a.v, b.v) }; }
+inline F4 operator- (F4 a, F4 b) noexcept { return { _mm_sub_ps (a.v, b.v) }; }
+inline F4 operator* (F4 a, F4 b) noexcept { return { _mm_mul_ps (a.v, b.v) }; }
+inline F4 operator/ (F4 a, F4 b) noexcept { return { _mm_div_ps (a.v, b.v) }; }
+inline F4 operator- (F4 a) noexcept { return { _mm_xor_ps (a.v, _mm_set1_ps (-0.0f)) }; }
+
+// Lane-wise a > b ? a : b (and a < b ? a : b), the operand order of the x86 instructions.
+inline F4 maxOf (F4 a, F4 b) noexcept { return { _mm_max_ps (a.v, b.v) }; }
+inline F4 minOf (F4 a, F4 b) noexcept { return { _mm_min_ps (a.v, b.v) }; }
+inline F4 sqrtOf (F4 a) noexcept { return { _mm_sqrt_ps (a.v) }; }
+inline F4 absOf (F4 a) noexcept { return { _mm_andnot_ps (_mm_set1_ps (-0.0f), a.v) }; }
+
+// Masks are all-ones / all-zeros lanes.
+inline F4 greaterEqual (F4 a, F4 b) noexcept { return { _mm_cmpge_ps (a.v, b.v) }; }
+inline F4 lessEqual (F4 a, F4 b) noexcept { return { _mm_cmple_ps (a.v, b.v) }; }
+inline F4 select (F4 mask, F4 ifTrue, F4 ifFalse) noexcept
+{
+    return { _mm_or_ps (_mm_and_ps (mask.v, ifTrue.v), _mm_andnot_ps (mask.v, ifFalse.v)) };
+}
+
+inline I4 bitsOf (F4 a) noexcept { return { _mm_castps_si128 (a.v) }; }
+inline F4 floatOf (I4 a) noexcept { return { _mm_castsi128_ps (a.v) }; }
+inline I4 broadcastInt (std::int32_t x) noexcept { return { _mm_set1_epi32 (x) }; }
+inline I4 operator+ (I4 a, I4 b) noexcept { return { _mm_add_epi32 (a.v, b.v) }; }
+inline I4 operator- (I4 a, I4 b) noexcept { return { _mm_sub_epi32 (a.v, b.v) }; }
+inline I4 shiftRightArithmetic23 (I4 a) noexcept { return { _mm_srai_epi32 (a.v, 23) }; }
+inline I4 shiftLeft23 (I4 a) noexcept { return { _mm_slli_epi32 (a.v, 23) }; }
+inline F4 toFloat (I4 a) noexcept { return { _mm_cvtepi32_ps (a.v) }; }
+
+inline float horizontalMax (F4 a) noexcept
+{
+    alignas (16) float lanes[4];
+    _mm_store_ps (lanes, a.v);
+    float m = lanes[0];
+    for (int i = 1; i < 4; ++i)
+        m = lanes[i] > m ? lanes[i] : m;
+    return m;
+}
+
+#else
+
+struct F4 { float v[4]; };
+struct I4 { std::int32_t v[4]; };
+
+template <typename T, typename Op>
+inline T lanewise (T a, T b, Op op) noexcept
+{
+    T r;
+    for (int i = 0; i < 4; ++i)
+        r.v[i] = op (a.v[i], b.v[i]);
+    return r;
+}
+
+inline F4 load (const float* p) noexcept { F4 r; std::memcpy (r.v, p, sizeof r.v); return r; }
+inline void store (float* p, F4 a) noexcept { std::memcpy (p, a.v, sizeof a.v); }
+inline F4 broadcast (float x) noexcept { return { { x, x, x, x } }; }
+
+inline F4 operator+ (F4 a, F4 b) noexcept { return lanewise (a, b, [] (float x, float y) { return x + y; }); }
+inline F4 operator- (F4 a, F4 b) noexcept { return lanewise (a, b, [] (float x, float y) { return x - y; }); }
+inline F4 operator* (F4 a, F4 b) noexcept { return lanewise (a, b, [] (float x, float y) { return x * y; }); }
+inline F4 operator/ (F4 a, F4 b) noexcept { return lanewise (a, b, [] (float x, float y) { return x / y; }); }
+inline F4 operator- (F4 a) noexcept { return lanewise (a, a, [] (float x, float) { return -x; }); }
+
+inline F4 maxOf (F4 a, F4 b) noexcept { return lanewise (a, b, [] (float x, float y) { return x > y ? x : y; }); }
+inline F4 minOf (F4 a, F4 b) noexcept { return lanewise (a, b, [] (float x, float y) { return x < y ? x : y; }); }
+inline F4 sqrtOf (F4 a) noexcept { return lanewise (a, a, [] (float x, float) { return std::sqrt (x); }); }
+inline F4 absOf (F4 a) noexcept { return lanewise (a, a, [] (float x, float) { return std::fabs (x); }); }
+
+inline F4 maskOf (bool b0, bool b1, bool b2, bool b3) noexcept
+{
+    F4 r;
+    const bool b[4] = { b0, b1, b2, b3 };
+    for (int i = 0; i < 4; ++i)
+    {
+        const std::int32_t bits = b[i] ? -1 : 0;
+        std::memcpy (&r.v[i], &bits, sizeof bits);
+    }
+    return r;
+}
+inline F4 greaterEqual (F4 a, F4 b) noexcept { return maskOf (a.v[0] >= b.v[0], a.v[1] >= b.v[1], a.v[2] >= b.v[2], a.v[3] >= b.v[3]); }
+inline F4 lessEqual (F4 a, F4 b) noexcept { return maskOf (a.v[0] <= b.v[0], a.v[1] <= b.v[1], a.v[2] <= b.v[2], a.v[3] <= b.v[3]); }
+inline F4 select (F4 mask, F4 ifTrue, F4 ifFalse) noexcept
+{
+    F4 r;
+    for (int i = 0; i < 4; ++i)
+    {
+        std::int32_t m;
+        std::memcpy (&m, &mask.v[i], sizeof m);
+        r.v[i] = m != 0 ? ifTrue.v[i] : ifFalse.v[i];
+    }
+    return r;
+}
+
+inline I4 bitsOf (F4 a) noexcept { I4 r; std::memcpy (r.v, a.v, sizeof r.v); return r; }
+inline F4 floatOf (I4 a) noexcept { F4 r; std::memcpy (r.v, a.v, sizeof r.v); return r; }
+inline I4 broadcastInt (std::int32_t x) noexcept { return { { x, x, x, x } }; }
+inline I4 operator+ (I4 a, I4 b) noexcept { return lanewise (a, b, [] (std::int32_t x, std::int32_t y) { return static_cast<std::int32_t> (static_cast<std::uint32_t> (x) + static_cast<std::uint32_t> (y)); }); }
+inline I4 operator- (I4 a, I4 b) noexcept { return lanewise (a, b, [] (std::int32_t x, std::int32_t y) { return static_cast<std::int32_t> (static_cast<std::uint32_t> (x) - static_cast<std::uint32_t> (y)); }); }
+inline I4 shiftRightArithmetic23 (I4 a) noexcept
+{
+    // floor division by 2^23, which is what an arithmetic shift does
+    return lanewise (a, a, [] (std::int32_t x, std::int32_t) { return x >= 0 ? x / (1 << 23) : -((-(x + 1)) / (1 << 23)) - 1; });
+}
+inline I4 shiftLeft23 (I4 a) noexcept { return lanewise (a, a, [] (std::int32_t x, std::int32_t) { return static_cast<std::int32_t> (static_cast<std::uint32_t> (x) << 23); }); }
+inline F4 toFloat (I4 a) noexcept { F4 r; for (int i = 0; i < 4; ++i) r.v[i] = static_cast<float> (a.v[i]); return r; }
+
+inline float horizontalMax (F4 a) noexcept
+{
+    float m = a.v[0];
+    for (int i = 1; i < 4; ++i)
+        m = a.v[i] > m ? a.v[i] : m;
+    return m;
+}
+
+#endif
+} // namespace velmar::dsp::simd

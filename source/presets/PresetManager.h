@@ -1,0 +1,84 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "presets/FactoryPresets.h"
+
+namespace velmar
+{
+// The one list of presets the plug-in offers: the factory list, then the user's preset files.
+// Applies entries to the processor's parameters, saves and deletes user files, and keeps a
+// snapshot of the values at the last load so the preset bar can tell when the user has changed
+// something. No locking: callers run one operation at a time.
+class PresetManager
+{
+public:
+    struct Entry
+    {
+        juce::String name;
+        juce::String category;
+        bool isFactory = false;
+        int factoryIndex = -1;
+        juce::File file;
+    };
+
+    using Snapshot = std::vector<std::pair<juce::String, float>>;
+
+    PresetManager (juce::AudioProcessorValueTreeState& state, std::vector<FactoryPreset> factory,
+                   juce::String productName, juce::String extension, juce::StringArray excludedIds);
+
+    // Bracket every load, including a failed one, so a gang of linked controls can stand aside
+    // while values arrive in bulk.
+    std::function<void()> onBeforeLoad;
+    std::function<void()> onAfterLoad;
+
+    void refresh();
+    void load (int index);
+    void saveUser (const juce::String& name);
+    bool deleteUser (int index);
+    void takeSnapshot();
+
+    // Follows a state the host has just restored: re-lists, selects the preset the state names
+    // and makes the restored values the new reference.
+    void syncFromState();
+
+    // True when a managed parameter has moved away from the snapshot.
+    bool isModified() const;
+
+    // Where saveUser puts a preset of this name (trimmed, made a legal file name, cut to 80
+    // characters): always directly inside getFolder().
+    juce::File fileForName (const juce::String& name) const;
+
+    const std::vector<Entry>& getEntries() const noexcept { return entries; }
+    int getCurrent() const noexcept { return current; }
+    const Snapshot& getSnapshot() const noexcept { return snapshot; }
+    const std::vector<FactoryPreset>& getFactory() const noexcept { return factory; }
+    const juce::String& getProductName() const noexcept { return productName; }
+    const juce::File& getFolder() const noexcept { return folder; }
+    juce::AudioProcessorValueTreeState& getState() const noexcept { return state; }
+
+    static constexpr int maxFileStemLength = 80;
+
+private:
+    std::vector<juce::RangedAudioParameter*> managedParameters() const;
+    juce::String firstFactoryName() const;
+    void selectFirst (const juce::String& name, bool isUser);
+    void markCurrent (const juce::String& name, bool isUser);
+
+    juce::AudioProcessorValueTreeState& state;
+    std::vector<FactoryPreset> factory;
+    juce::String productName;
+    juce::String extension;
+    juce::StringArray excludedIds;
+    std::vector<Entry> entries;
+    int current = 0;
+    juce::File folder;
+    Snapshot snapshot;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetManager)
+};
+} // namespace velmar

@@ -1,0 +1,136 @@
+#include "ReferenceEngine.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace velmar::dsp::reference
+{
+namespace
+{
+    float levelDbfs (float linear)
+    {
+        const float level = 20.0f * std::log10 (linear + 1e-9f);
+        return level <= -140.0f ? -140.0f : level;
+    }
+} // namespace
+
+float staticGainReductionDb (const ChannelSettings& settings, float levelDbfs)
+{
+    const float x = levelDbfs - settings.thresholdDbfs;
+    const float w = settings.kneeDb;
+    const float s = settings.slope;
+
+    if (w == 0.0f)
+        return s * std::max (x, 0.0f);
+    if (2.0f * x >= w)
+        return s * x;
+    if (2.0f * x <= -w)
+        return 0.0f;
+    const float u = x + 0.5f * w;
+    return s * u * u / (2.0f * w);
+}
+
+void gateStep (ChannelDspState& state, const ChannelSettings& settings, const BlockConstants& constants, float g)
+{
+    state.gateLevel = std::max (g, constants.gateFollowCoeff * state.gateLevel);
+    const float level = levelDbfs (state.gateLevel);
+    const float threshold = settings.gateThresholdDbfs;
+
+    bool opening;
+    if (! settings.gateEnabled || level > threshold)
+    {
+        state.gateOpen = true;
+        opening = true;
+    }
+    else if (level >= threshold - 2.0f)
+    {
+        opening = state.gateOpen;
+    }
+    else
+    {
+        state.gateOpen = false;
+        opening = false;
+    }
+
+    if (opening)
+    {
+        state.gateGain = 1.0f - (1.0f - state.gateGain) * constants.gateOpenCoeff;
+        return;
+    }
+
+    float d = state.gateGain == 0.0f ? -100.0f : 20.0f * std::log10 (state.gateGain);
+    d = std::max (d, -100.0f);
+    const float stepDb = static_cast<float> (80.0 / (static_cast<double> (settings.gateRateSeconds) * constants.sampleRate));
+    const float next = d - stepDb;
+    state.gateGain = next > -80.0f ? std::pow (10.0f, next / 20.0f) : 0.0f;
+}
+
+void compressorStep (ChannelDspState& state, const ChannelSettings& settings, const BlockConstants& constants, float k)
+{
+    float level;
+    if (settings.peakMode)
+    {
+        level = levelDbfs (k);
+    }
+    else
+    {
+        const float c = constants.rmsCoeff;
+        state.meanSquare = c * state.meanSquare + (1.0f - c) * (k * k);
+        level = levelDbfs (std::sqrt (2.0f * state.meanSquare));
+    }
+
+    const float r = staticGainReductionDb (settings, level);
+    const float c = r > state.grEnvelopeDb ? settings.attackCoeff : settings.releaseCoeff;
+    state.grEnvelopeDb = c * state.grEnvelopeDb + (1.0f - c) * r;
+}
+
+void processBlock (ChannelDspState state[2], const ChannelSettings settings[2],
+                   const BlockConstants& constants, const BlockIO& io, float grMax[2])
+{
+    const int numChannels = std::min (io.numChannels, 2);
+    const bool linked = io.linked && numChannels > 1;
+
+    for (int i = 0; i < io.numSamples; ++i)
+    {
+        const float p = io.power[i];
+        const float x[2] = { io.main[0][i], numChannels > 1 ? io.main[1][i] : 0.0f };
+        float g[2] = { std::fabs (x[0]), std::fabs (x[1]) };
+        float k[2];
+
+        switch (io.keys)
+        {
+            case KeySource::external:
+                k[0] = std::fabs (io.keyFirst[i]);
+                k[1] = std::fabs (io.keyLast[i]);
+                break;
+            case KeySource::silent:
+                k[0] = k[1] = 0.0f;
+                break;
+            case KeySource::own:
+            default:
+                k[0] = g[0];
+                k[1] = g[1];
+                break;
+        }
+
+        if (linked)
+        {
+            g[0] = g[1] = std::max (g[0], g[1]);
+            k[0] = k[1] = std::max (k[0], k[1]);
+        }
+
+        for (int c = 0; c < numChannels; ++c)
+        {
+            gateStep (state[c], settings[c], constants, g[c]);
+            compressorStep (state[c], settings[c], constants, k[c]);
+
+            const float m = io.compMix[c][i];
+            const float o = io.outputGain[c][i];
+            const float gain = std::pow (10.0f, -state[c].grEnvelopeDb / 20.0f);
+            const float y = x[c] * state[c].gateGain * (m * gain * o + (1.0f - m));
+            io.main[c][i] = x[c] + p * (y - x[c]);
+            grMax[c] = std::max (grMax[c], m * state[c].grEnvelopeDb * p);
+        }
+    }
+}
+} // namespace velmar::dsp::reference

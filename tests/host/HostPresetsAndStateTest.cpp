@@ -1,0 +1,212 @@
+// Presets and saved state as a VST3 host sees them: the program list, program changes, and the
+// project state that a DAW stores and hands back.
+
+#include "HostFixture.h"
+
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
+namespace
+{
+const char* const factoryNames[] = {
+    "Init",
+    "Kick Gate & Punch", "Snare Gate Tight", "Tom Gate", "Drum Bus Pump", "Room Smash", "Overheads Control",
+    "Vocal Leveller", "Vocal Peak Catcher", "Podcast Voice", "Backing Vocals",
+    "Bass Even", "Bass Limit", "Slap Bass Tame",
+    "Guitar Sustain", "Clean Guitar Gate", "Keys Smooth", "Synth Squash",
+    "Mix Bus Glue", "Stereo Bus Limit", "Stereo Mix Gentle", "Stem Control",
+    "Noise Gate Only", "Hum Gate", "Hard Gate Chop", "Gated Reverb Snare",
+    "Limiter Safety", "Brickwall", "Parallel Smash", "Pump Effect", "Transparent Level",
+};
+
+constexpr int numOwnParameters = 25; // the wrapper's bypass and program parameters follow
+
+// Lets the plug-in's timers (the stereo-link gang polls every 33 ms) and the host's parameter
+// dispatch run, as they would between a DAW's UI events. The framework is built without modal
+// loops, so messages are dispatched one at a time with its own per-message step.
+void runMessageLoop (int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+    while (juce::Time::getMillisecondCounter() < end)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+}
+
+// The plug-in's own saved XML sits, base64-encoded, inside the host's VST3 state.
+std::unique_ptr<juce::XmlElement> pluginXmlOf (const juce::MemoryBlock& hostState)
+{
+    auto head = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    if (head == nullptr || head->getChildByName ("IComponent") == nullptr)
+        return {};
+
+    juce::MemoryBlock component;
+    component.fromBase64Encoding (head->getChildByName ("IComponent")->getAllSubText());
+    return juce::AudioProcessor::getXmlFromBinary (component.getData(), (int) component.getSize());
+}
+
+juce::MemoryBlock hostStateWith (const juce::MemoryBlock& hostState, const juce::XmlElement& pluginXml)
+{
+    auto head = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    juce::MemoryBlock component;
+    juce::AudioProcessor::copyXmlToBinary (pluginXml, component);
+
+    auto* element = head->getChildByName ("IComponent");
+    element->deleteAllTextElements();
+    element->addTextElement (component.toBase64Encoding());
+
+    juce::MemoryBlock result;
+    juce::AudioProcessor::copyXmlToBinary (*head, result);
+    return result;
+}
+
+class HostPresetsAndState : public HostedPluginTest
+{
+protected:
+    juce::String text (const char* id) { return param (id).getCurrentValueAsText(); }
+
+    std::vector<float> ownValues (juce::AudioPluginInstance& instance)
+    {
+        std::vector<float> v;
+        for (int i = 0; i < numOwnParameters; ++i)
+            v.push_back (instance.getParameters()[i]->getValue());
+        return v;
+    }
+
+    // Every parameter away from its default; link first goes off so the channels may differ.
+    void moveEverything()
+    {
+        param ("link").setValueNotifyingHost (0.0f);
+        const auto& params = plugin->getParameters();
+        for (int i = 0; i < numOwnParameters; ++i)
+        {
+            auto* p = params[i];
+            if (p == &param ("link"))
+                continue;
+            const auto flipped = 1.0f - p->getDefaultValue();
+            p->setValueNotifyingHost (p->isBoolean() || p->getNumSteps() == 2 ? std::round (flipped)
+                                                                              : (flipped > 0.5f ? 0.9f : 0.1f) - 0.01f * (float) i);
+        }
+        runMessageLoop (100);
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> loadAnother()
+    {
+        juce::String error;
+        auto other = host.load (bundle(), sampleRate, blockSize, error);
+        EXPECT_NE (other, nullptr) << error;
+        return other;
+    }
+};
+} // namespace
+
+TEST_F (HostPresetsAndState, TheProgramListIsTheFactoryList)
+{
+    ASSERT_EQ (plugin->getNumPrograms(), 31);
+    for (int i = 0; i < 31; ++i)
+        EXPECT_EQ (plugin->getProgramName (i), factoryNames[i]) << i;
+    EXPECT_EQ (plugin->getCurrentProgram(), 0);
+}
+
+TEST_F (HostPresetsAndState, SelectingAProgramChangesTheParametersTheHostSees)
+{
+    plugin->setCurrentProgram (5); // Room Smash
+    runMessageLoop (50);
+    EXPECT_EQ (plugin->getCurrentProgram(), 5);
+
+    struct Case { const char* id; const char* text; };
+    for (const auto& c : { Case { "threshold_A", "-30.0 dBu" }, Case { "threshold_B", "-30.0 dBu" },
+                           Case { "ratio_A", "19.9402:1" }, Case { "attack_B", "0.5 ms" }, Case { "release_A", "0.05 s" },
+                           Case { "output_B", "10.0 dB" }, Case { "hard_A", "On" }, Case { "link", "On" },
+                           Case { "power", "On" }, Case { "scExternal", "Internal" } })
+        EXPECT_EQ (text (c.id), c.text) << c.id;
+
+    plugin->setCurrentProgram (22); // Noise Gate Only
+    runMessageLoop (50);
+    for (const auto& c : { Case { "threshold_A", "20.0 dBu" }, Case { "ratio_B", "1.0:1" }, Case { "gate_A", "-45.0 dBu" },
+                           Case { "gateRate_B", "100 ms" }, Case { "link", "Off" } })
+        EXPECT_EQ (text (c.id), c.text) << c.id;
+
+    plugin->setCurrentProgram (0);
+    runMessageLoop (50);
+    for (int i = 0; i < numOwnParameters; ++i)
+        EXPECT_NEAR (plugin->getParameters()[i]->getValue(), plugin->getParameters()[i]->getDefaultValue(), 1e-6f) << i;
+}
+
+// A DAW reopening a project: a new instance gets the saved state and must match the old one.
+TEST_F (HostPresetsAndState, SavedStateRestoresEveryParameterInANewInstance)
+{
+    moveEverything();
+    juce::MemoryBlock state;
+    plugin->getStateInformation (state);
+    const auto saved = ownValues (*plugin);
+
+    auto reopened = loadAnother();
+    ASSERT_NE (reopened, nullptr);
+    reopened->setStateInformation (state.getData(), (int) state.getSize());
+    runMessageLoop (100);
+
+    const auto restored = ownValues (*reopened);
+    for (int i = 0; i < numOwnParameters; ++i)
+        EXPECT_NEAR (restored[(size_t) i], saved[(size_t) i], 1e-6f) << plugin->getParameters()[i]->getName (64);
+}
+
+TEST_F (HostPresetsAndState, AStateSavedBeforeTheLinkSwitchExistedRestoresUnlinked)
+{
+    juce::MemoryBlock state;
+    plugin->getStateInformation (state);
+    auto xml = pluginXmlOf (state);
+    ASSERT_NE (xml, nullptr);
+    ASSERT_NE (xml->getChildByAttribute ("id", "link"), nullptr);
+    xml->removeChildElement (xml->getChildByAttribute ("id", "link"), true);
+
+    auto reopened = loadAnother();
+    ASSERT_NE (reopened, nullptr);
+    const auto old = hostStateWith (state, *xml);
+    reopened->setStateInformation (old.getData(), (int) old.getSize());
+    runMessageLoop (100);
+
+    auto* link = velmar::hosting::findParameter (*reopened, "link");
+    ASSERT_NE (link, nullptr);
+    EXPECT_EQ (link->getValue(), 0.0f);
+    EXPECT_EQ (link->getDefaultValue(), 1.0f);
+}
+
+// The gang runs in the plug-in on its own timer: a linked state with channels set apart stays
+// apart, and only a later edit is mirrored.
+TEST_F (HostPresetsAndState, ALinkedStateKeepsItsChannelsAndLaterEditsAreMirrored)
+{
+    param ("link").setValueNotifyingHost (0.0f);
+    param ("threshold_A").setValueNotifyingHost (0.2f);
+    param ("threshold_B").setValueNotifyingHost (0.8f);
+    runMessageLoop (100);
+
+    juce::MemoryBlock state;
+    plugin->getStateInformation (state);
+    auto xml = pluginXmlOf (state);
+    ASSERT_NE (xml, nullptr);
+    xml->getChildByAttribute ("id", "link")->setAttribute ("value", 1.0);
+    const auto linked = hostStateWith (state, *xml);
+
+    plugin->setStateInformation (linked.getData(), (int) linked.getSize());
+    runMessageLoop (200);
+    EXPECT_EQ (text ("link"), "On");
+    EXPECT_NEAR (param ("threshold_A").getValue(), 0.2f, 1e-6f);
+    EXPECT_NEAR (param ("threshold_B").getValue(), 0.8f, 1e-6f);
+
+    param ("threshold_A").setValueNotifyingHost (0.35f);
+    runMessageLoop (200);
+    EXPECT_NEAR (param ("threshold_B").getValue(), 0.35f, 1e-6f);
+}
+
+TEST_F (HostPresetsAndState, DebugProgram)
+{
+    plugin->setCurrentProgram (5);
+    runMessageLoop (100);
+    juce::MemoryBlock state;
+    plugin->getStateInformation (state);
+    auto xml = pluginXmlOf (state);
+    std::cout << xml->toString().toStdString() << std::endl;
+    std::cout << param ("threshold_A").getValue() << " " << text ("threshold_A") << std::endl;
+}

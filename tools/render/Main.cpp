@@ -1,0 +1,37 @@
+// velmar_render: processes an audio file, or a built-in demo, through the Velmar Twin VST3
+// plug-in, loaded through the framework's VST3 hosting as a DAW loads it.
+
+#include "RenderJob.h"
+#include "RenderOptions.h"
+
+#include <iostream>
+
+int main (int argc, char* argv[])
+{
+    velmar::render::RenderOptions options;
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add (juce::CharPointer_UTF8 (argv[i]));
+
+    if (auto parsed = velmar::render::parseCommandLine (args, options); parsed.failed())
+    {
+        std::cerr << "velmar_render: " << parsed.getErrorMessage() << std::endl;
+        return 2;
+    }
+
+    if (options.showHelp)
+    {
+        std::cout << velmar::render::usageText();
+        return 0;
+    }
+
+    // The plug-in's timers and the host side's deferred updates need a running message loop,
+    // exactly as in a DAW; no display is needed for any of it.
+    juce::ScopedJuceInitialiser_GUI runtime;
+    velmar::hosting::installLenientX11ErrorHandler();
+
+    velmar::render::RenderJob job (std::move (options));
+    juce::MessageManager::callAsync ([&job] { job.start(); });
+    juce::MessageManager::getInstance()->runDispatchLoop();
+    return job.getExitCode();
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "RenderOptions.h"
+#include "core/ParameterRanges.h"
+
+namespace velmar::render
+{
+struct ParameterInfo
+{
+    juce::String id;
+    ranges::Range range;
+    juce::String unit;
+};
+
+// Every parameter the plug-in registers, in its host order (channel A, channel B, globals).
+const std::vector<ParameterInfo>& parameterCatalogue();
+
+const ParameterInfo* findParameterInfo (const juce::String& id);
+
+// "threshold_A, ratio_A, ... scExternal", for error messages and the help text.
+juce::String validIdentifierList();
+
+// Checks a `--set` against the parameter's range before anything is loaded. On success
+// `plainText` holds the plain value as the plug-in's own text-to-value conversion reads it.
+juce::Result checkSetting (const ParameterSetting&, juce::String& plainText);
+} // namespace velmar::render

@@ -1,0 +1,149 @@
+#include "RenderOptions.h"
+
+#include "ParameterCatalogue.h"
+
+namespace velmar::render
+{
+namespace
+{
+const juce::StringArray optionsWithValue { "--sidechain", "--set", "--preset", "--state", "--plugin" };
+
+juce::String wrapped (const juce::String& words, const juce::String& indent, int width)
+{
+    juce::String text, line;
+    for (const auto& word : juce::StringArray::fromTokens (words, " ", {}))
+    {
+        if (line.isNotEmpty() && line.length() + 1 + word.length() > width)
+        {
+            text << "\n" << line;
+            line.clear();
+        }
+        line << (line.isEmpty() ? indent : juce::String (" ")) << word;
+    }
+    return text + "\n" + line + "\n";
+}
+
+juce::Result storeOption (const juce::String& name, const juce::String& value, RenderOptions& options)
+{
+    if (name == "--set")
+    {
+        if (! value.containsChar ('=') || value.upToFirstOccurrenceOf ("=", false, false).trim().isEmpty())
+            return juce::Result::fail ("--set takes ID=VALUE, for example --set threshold_A=-20; got '" + value + "'");
+
+        const ParameterSetting setting { value.upToFirstOccurrenceOf ("=", false, false).trim(),
+                                         value.fromFirstOccurrenceOf ("=", false, false).trim() };
+        juce::String plain;
+        if (auto checked = checkSetting (setting, plain); checked.failed())
+            return checked;
+
+        options.settings.add (setting);
+        return juce::Result::ok();
+    }
+
+    if (value.trim().isEmpty())
+        return juce::Result::fail (name + " needs a value");
+
+    if (name == "--preset")
+        options.preset = value;
+    else
+    {
+        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (value);
+        if (name == "--sidechain")
+            options.sidechain = file;
+        else if (name == "--state")
+            options.state = file;
+        else
+            options.plugin = file;
+    }
+
+    return juce::Result::ok();
+}
+} // namespace
+
+juce::Result parseCommandLine (const juce::StringArray& args, RenderOptions& options)
+{
+    juce::StringArray files;
+    bool onlyFilesFollow = false;
+
+    for (int i = 0; i < args.size(); ++i)
+    {
+        const auto& arg = args[i];
+
+        if (onlyFilesFollow || ! arg.startsWithChar ('-') || arg == "-")
+        {
+            files.add (arg);
+            continue;
+        }
+
+        if (arg == "--")
+            onlyFilesFollow = true;
+        else if (arg == "-h" || arg == "--help")
+            options.showHelp = true;
+        else if (arg == "-q" || arg == "--quiet")
+            options.quiet = true;
+        else
+        {
+            const auto name = arg.upToFirstOccurrenceOf ("=", false, false);
+            if (! optionsWithValue.contains (name))
+                return juce::Result::fail ("unknown option '" + arg + "' (see --help)");
+
+            juce::String value;
+            if (arg.containsChar ('='))
+                value = arg.fromFirstOccurrenceOf ("=", false, false);
+            else if (i + 1 < args.size())
+                value = args[++i];
+            else
+                return juce::Result::fail (name + " needs a value");
+
+            if (auto stored = storeOption (name, value, options); stored.failed())
+                return stored;
+        }
+    }
+
+    if (options.showHelp)
+        return juce::Result::ok();
+
+    if (files.isEmpty())
+        return juce::Result::fail ("no output file given (usage: velmar_render [options] [INPUT] OUTPUT)");
+    if (files.size() > 2)
+        return juce::Result::fail ("too many files: " + files.joinIntoString (" ") + " (give at most INPUT and OUTPUT)");
+
+    for (const auto& f : files)
+        if (f.trim().isEmpty() || f == "-")
+            return juce::Result::fail ("'" + f + "' is not a file name");
+
+    const auto cwd = juce::File::getCurrentWorkingDirectory();
+    if (files.size() == 2)
+        options.input = cwd.getChildFile (files[0]);
+    options.output = cwd.getChildFile (files[files.size() - 1]);
+    return juce::Result::ok();
+}
+
+juce::String usageText()
+{
+    return juce::String (
+               "Usage: velmar_render [options] [INPUT] OUTPUT\n"
+               "\n"
+               "Renders INPUT (a mono or stereo WAV or AIFF file) through the Velmar Twin VST3 plug-in into\n"
+               "OUTPUT, in the input's format, bit depth and sample rate, and prints levels, gain reduction\n"
+               "and gate activity per channel. Without INPUT it renders a built-in demo: 8 s of drum-like\n"
+               "hits over a noise floor, 48 kHz stereo, written as 24-bit WAV or AIFF by OUTPUT's extension.\n"
+               "\n"
+               "Options:\n"
+               "  --set ID=VALUE     set a parameter in plain units (dBu, dB, ms, s; ratio is the knob\n"
+               "                     position 0 to 1; switches take on/off); repeatable\n"
+               "  --preset NAME      start from a factory preset or a user preset, by name\n"
+               "  --state FILE       start from a saved plug-in state\n"
+               "  --sidechain FILE   feed FILE (mono or stereo, INPUT's sample rate) to the side-chain\n"
+               "                     input; the compressors listen to it with --set scExternal=on\n"
+               "  --plugin PATH      the .vst3 bundle to load (default: the installed\n"
+               "                     ~/.vst3/Velmar Twin.vst3, else the one in the build tree)\n"
+               "  -q, --quiet        print no report\n"
+               "  -h, --help         show this text\n"
+               "\n"
+               "The state is restored first, then the preset, then each --set in order.\n"
+               "\n"
+               "Parameters:")
+           + wrapped (validIdentifierList(), "  ", 96);
+}
+} // namespace velmar::render

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace velmar::render
+{
+// One `--set ID=VALUE`, still as typed; the parameter catalogue checks it.
+struct ParameterSetting
+{
+    juce::String id, value;
+};
+
+// What the command line asks for. Paths are absolute, resolved against the working folder.
+struct RenderOptions
+{
+    juce::File input;           // none: render the built-in demo
+    juce::File output;
+    juce::File sidechain;       // none: side-chain bus disabled
+    juce::File state;           // none: no saved state to restore
+    juce::File plugin;          // none: the installed bundle, else the built one
+    juce::String preset;        // empty: no preset
+    juce::Array<ParameterSetting> settings;
+    bool quiet = false;
+    bool showHelp = false;
+
+    bool rendersDemo() const { return input == juce::File(); }
+};
+
+// Fills `options` from the arguments after the program name; fails with a one-line reason.
+juce::Result parseCommandLine (const juce::StringArray& args, RenderOptions& options);
+
+juce::String usageText();
+} // namespace velmar::render

@@ -1,0 +1,119 @@
+#include "SavedState.h"
+
+namespace velmar::render
+{
+namespace
+{
+constexpr const char* hostEnvelopeTag = "VST3PluginState";
+constexpr const char* pluginTreeTag = "VelmarTwin";
+
+// The envelope the framework's VST3 hosting expects: the component's state as base64 text.
+juce::MemoryBlock wrapForHostedInstance (const juce::MemoryBlock& componentState)
+{
+    juce::XmlElement envelope (hostEnvelopeTag);
+    envelope.createNewChildElement ("IComponent")->addTextElement (componentState.toBase64Encoding());
+
+    juce::MemoryBlock wrapped;
+    juce::AudioProcessor::copyXmlToBinary (envelope, wrapped);
+    return wrapped;
+}
+} // namespace
+
+juce::Result SavedState::read (const juce::File& stateFile)
+{
+    file = stateFile;
+    const auto path = file.getFullPathName();
+
+    if (file.isDirectory())
+        return juce::Result::fail ("state " + path + " is a folder, not a state file");
+    if (! file.existsAsFile())
+        return juce::Result::fail ("state " + path + ": no such file");
+    if (! file.loadFileAsData (data))
+        return juce::Result::fail ("cannot read state " + path);
+    if (data.isEmpty())
+        return juce::Result::fail ("state " + path + " is empty");
+
+    if (data.getSize() > 4 && std::memcmp (data.getData(), "VST3", 4) == 0)
+    {
+        isVstPreset = true;
+        return juce::Result::ok();
+    }
+
+    if (auto xml = juce::AudioProcessor::getXmlFromBinary (data.getData(), (int) data.getSize()))
+    {
+        if (xml->hasTagName (hostEnvelopeTag))
+            return juce::Result::ok();
+
+        if (xml->hasTagName (pluginTreeTag))
+        {
+            data = wrapForHostedInstance (data);
+            return juce::Result::ok();
+        }
+
+        return juce::Result::fail ("state " + path + " belongs to something else (its root is <" + xml->getTagName()
+                                   + ">, not <" + pluginTreeTag + ">)");
+    }
+
+    if (auto xml = juce::parseXML (data.toString()))
+    {
+        if (xml->hasTagName (pluginTreeTag) || xml->hasTagName (hostEnvelopeTag))
+        {
+            juce::MemoryBlock binary;
+            juce::AudioProcessor::copyXmlToBinary (*xml, binary);
+            data = xml->hasTagName (pluginTreeTag) ? wrapForHostedInstance (binary) : binary;
+            return juce::Result::ok();
+        }
+
+        return juce::Result::fail ("state " + path + " is XML for something else (its root is <" + xml->getTagName()
+                                   + ">, not <" + pluginTreeTag + ">)");
+    }
+
+    return juce::Result::fail ("state " + path + " is not a saved state of Velmar Twin");
+}
+
+juce::Result SavedState::applyTo (juce::AudioPluginInstance& plugin) const
+{
+    if (isVstPreset)
+    {
+        struct PresetLoader : juce::ExtensionsVisitor
+        {
+            explicit PresetLoader (const juce::MemoryBlock& d) : preset (d) {}
+            void visitVST3Client (const VST3Client& client) override { loaded = client.setPreset (preset); }
+
+            const juce::MemoryBlock& preset;
+            bool loaded = false;
+        };
+
+        PresetLoader loader (data);
+        plugin.getExtensions (loader);
+        if (! loader.loaded)
+            return juce::Result::fail ("the plug-in did not accept the preset file " + file.getFullPathName());
+        return juce::Result::ok();
+    }
+
+    plugin.setStateInformation (data.getData(), (int) data.getSize());
+    return juce::Result::ok();
+}
+
+std::map<juce::String, juce::String> readSavedParameterValues (juce::AudioPluginInstance& plugin)
+{
+    std::map<juce::String, juce::String> values;
+
+    juce::MemoryBlock hostState;
+    plugin.getStateInformation (hostState);
+    const auto envelope = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    if (envelope == nullptr)
+        return values;
+
+    juce::MemoryBlock componentState;
+    if (auto* component = envelope->getChildByName ("IComponent"))
+        componentState.fromBase64Encoding (component->getAllSubText());
+
+    if (auto tree = juce::AudioProcessor::getXmlFromBinary (componentState.getData(), (int) componentState.getSize()))
+        for (auto* param : tree->getChildWithTagNameIterator ("PARAM"))
+            if (param->hasAttribute ("id") && param->hasAttribute ("value"))
+                values[param->getStringAttribute ("id")] = param->getStringAttribute ("value");
+
+    return values;
+}
+} // namespace velmar::render

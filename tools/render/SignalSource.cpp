@@ -1,0 +1,126 @@
+#include "SignalSource.h"
+
+#include "DemoSignal.h"
+
+namespace velmar::render
+{
+juce::WavAudioFormat& wavFormat()
+{
+    static juce::WavAudioFormat format;
+    return format;
+}
+
+juce::AiffAudioFormat& aiffFormat()
+{
+    static juce::AiffAudioFormat format;
+    return format;
+}
+
+std::unique_ptr<SignalSource> SignalSource::demo()
+{
+    std::unique_ptr<SignalSource> source (new SignalSource());
+    source->name = "built-in demo";
+    source->generated = makeDemoSignal();
+    source->numChannels = source->generated.getNumChannels();
+    source->sampleRate = demoSampleRate;
+    source->bitsPerSample = demoBitsPerSample;
+    source->length = source->generated.getNumSamples();
+    return source;
+}
+
+std::unique_ptr<SignalSource> SignalSource::open (const juce::File& file, const juce::String& role, juce::String& error)
+{
+    const auto path = file.getFullPathName();
+
+    if (file.isDirectory())
+    {
+        error = role + " " + path + " is a folder, not an audio file";
+        return {};
+    }
+
+    if (! file.existsAsFile())
+    {
+        error = role + " " + path + ": no such file";
+        return {};
+    }
+
+    // Content decides, not the extension: a WAV named .aif still reads.
+    for (auto* candidate : std::initializer_list<juce::AudioFormat*> { &wavFormat(), &aiffFormat() })
+    {
+        auto stream = file.createInputStream();
+        if (stream == nullptr)
+        {
+            error = "cannot read " + role + " " + path;
+            return {};
+        }
+
+        std::unique_ptr<juce::AudioFormatReader> reader (candidate->createReaderFor (stream.release(), true));
+        if (reader == nullptr)
+            continue;
+
+        if (reader->numChannels < 1 || reader->sampleRate <= 0.0)
+            break;
+
+        if (reader->numChannels > 2)
+        {
+            error = role + " " + path + " has " + juce::String (reader->numChannels)
+                    + " channels; only mono or stereo can be processed";
+            return {};
+        }
+
+        if (reader->lengthInSamples <= 0)
+        {
+            error = role + " " + path + " holds no audio samples";
+            return {};
+        }
+
+        std::unique_ptr<SignalSource> source (new SignalSource());
+        source->name = file.getFileName();
+        source->format = candidate;
+        source->numChannels = (int) reader->numChannels;
+        source->sampleRate = reader->sampleRate;
+        source->bitsPerSample = (int) reader->bitsPerSample;
+        source->length = reader->lengthInSamples;
+        source->metadata = reader->metadataValues;
+        source->reader = std::move (reader);
+        return source;
+    }
+
+    error = role + " " + path + " is not a WAV or AIFF audio file";
+    return {};
+}
+
+juce::String SignalSource::describe() const
+{
+    const auto formatName = format != nullptr ? format->getFormatName().upToFirstOccurrenceOf (" ", false, false)
+                                              : juce::String ("generated");
+    return name + ": " + formatName + ", " + juce::String (numChannels) + " ch, " + juce::String ((int) sampleRate)
+           + " Hz, " + juce::String (bitsPerSample) + "-bit, " + juce::String (getSeconds(), 2) + " s";
+}
+
+bool SignalSource::read (juce::AudioBuffer<float>& dest, int destChannel, juce::int64 position, int numSamples)
+{
+    jassert (destChannel + numChannels <= dest.getNumChannels());
+
+    if (reader != nullptr)
+    {
+        float* channels[2] = {};
+        for (int c = 0; c < numChannels; ++c)
+            channels[c] = dest.getWritePointer (destChannel + c);
+
+        // The reader fills whatever lies past the end of the file with zeros.
+        return reader->read (channels, numChannels, position, numSamples);
+    }
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        const auto available = (int) juce::jlimit ((juce::int64) 0, (juce::int64) numSamples, length - position);
+        if (available > 0)
+            dest.copyFrom (destChannel + c, 0, generated, c, (int) position, available);
+        if (available < numSamples)
+            dest.clear (destChannel + c, juce::jmax (0, available), numSamples - juce::jmax (0, available));
+    }
+
+    return true;
+}
+} // namespace velmar::render

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+namespace velmar::render
+{
+// The audio fed to one of the plug-in's inputs: a WAV or AIFF file, read block by block so that
+// long files never sit in memory whole, or the built-in demo.
+class SignalSource
+{
+public:
+    static std::unique_ptr<SignalSource> demo();
+
+    // Null with a one-line reason for a missing, unreadable or non-audio file, an empty one, or one
+    // with more than two channels. `role` names the file in the reason ("input", "side-chain").
+    static std::unique_ptr<SignalSource> open (const juce::File&, const juce::String& role, juce::String& error);
+
+    int getNumChannels() const { return numChannels; }
+    double getSampleRate() const { return sampleRate; }
+    juce::int64 getLength() const { return length; }
+    double getSeconds() const { return (double) length / sampleRate; }
+
+    // The file's own format, bit depth and metadata, for an output that matches it; no format
+    // for the demo.
+    juce::AudioFormat* getFormat() const { return format; }
+    int getBitsPerSample() const { return bitsPerSample; }
+    const juce::StringPairArray& getMetadata() const { return metadata; }
+
+    // "drums.wav: WAV, 2 ch, 44100 Hz, 16-bit, 12.40 s"
+    juce::String describe() const;
+
+    // Copies `numSamples` from `position` into the start of the channels of `dest` from
+    // `destChannel` on; past the end it gives silence. False when the file could not be read.
+    bool read (juce::AudioBuffer<float>& dest, int destChannel, juce::int64 position, int numSamples);
+
+private:
+    SignalSource() = default;
+
+    juce::String name;
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    juce::AudioBuffer<float> generated;
+    juce::AudioFormat* format = nullptr;
+    int numChannels = 0, bitsPerSample = 0;
+    double sampleRate = 0.0;
+    juce::int64 length = 0;
+    juce::StringPairArray metadata;
+};
+
+// The audio formats the tool reads and writes.
+juce::WavAudioFormat& wavFormat();
+juce::AiffAudioFormat& aiffFormat();
+} // namespace velmar::render
