@@ -96,9 +96,11 @@ void copyBaseline (benchmark::State& state)
 
 void unlinkedPeakWithGates (benchmark::State& state)
 {
+    // Both gates enabled and deciding every sample, with thresholds under the programme's noise
+    // floor so they stay open; the closing ramp has a case of its own below.
     run (state, { Set::disabled(),
                   { { "link", 0.0f }, { "threshold_A", -20.0f }, { "threshold_B", -20.0f },
-                    { "gate_A", -45.0f }, { "gate_B", -45.0f } },
+                    { "gate_A", -60.0f }, { "gate_B", -60.0f } },
                   1.0f });
 }
 
@@ -120,7 +122,7 @@ void gateClosing (benchmark::State& state)
 void externalStereoSidechain (benchmark::State& state)
 {
     run (state, { Set::stereo(), { { "link", 0.0f }, { "scExternal", 1.0f }, { "threshold_A", -20.0f },
-                                   { "threshold_B", -20.0f }, { "gate_A", -45.0f }, { "gate_B", -45.0f } },
+                                   { "threshold_B", -20.0f }, { "gate_A", -60.0f }, { "gate_B", -60.0f } },
                   1.0f });
 }
 } // namespace

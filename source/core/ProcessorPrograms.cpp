@@ -38,8 +38,14 @@ int VelmarTwinAudioProcessor::getCurrentProgram()
 void VelmarTwinAudioProcessor::setCurrentProgram (int index)
 {
     // Entries start with the factory list, so program i is entry i.
-    if (juce::isPositiveAndBelow (index, getNumPrograms()))
-        presetManager.load (index);
+    if (! juce::isPositiveAndBelow (index, getNumPrograms()))
+        return;
+
+    presetManager.load (index);
+
+    // A host that changes programs off the plug-in's message thread hears of the new values only
+    // through audio processing; this makes it re-read every parameter at once.
+    updateHostDisplay (ChangeDetails().withProgramChanged (true));
 }
 
 const juce::String VelmarTwinAudioProcessor::getProgramName (int index)

@@ -64,8 +64,9 @@ inline F4 exp2InRange (F4 y) noexcept
 inline F4 gainOfReductionDb (F4 reductionDb) noexcept
 {
     using namespace simd;
-    constexpr float log2Of10 = 3.321928094887362f;
-    const F4 y = (-reductionDb / broadcast (20.0f)) * broadcast (log2Of10);
+    // One multiply instead of a divide and a multiply; the rounding differs by an ulp at most.
+    constexpr float minusLog2Of10Over20 = -0.16609640474436813f;
+    const F4 y = reductionDb * broadcast (minusLog2Of10Over20);
     return exp2InRange (maxOf (y, broadcast (-125.0f))); // far below audibility; keeps the result normal
 }
 } // namespace velmar::dsp::fastmath

@@ -47,6 +47,16 @@ struct ChannelDspState
     float gateGain = 1.0f;
     bool gateOpen = true;
 
+    // Linear-domain boundaries derived from the level settings. Finding them exactly takes a
+    // search over log10f, so they are kept for as long as the settings they came from.
+    struct Boundaries
+    {
+        bool valid = false;
+        float thresholdDbfs = 0.0f, kneeDb = 0.0f, gateThresholdDbfs = 0.0f;
+        bool gateEnabled = false;
+        float quietBelow = 0.0f, openFrom = 0.0f, holdFrom = 0.0f;
+    } boundaries;
+
     void reset() noexcept { *this = ChannelDspState{}; }
 };
 

@@ -64,6 +64,25 @@ juce::MemoryBlock hostStateWith (const juce::MemoryBlock& hostState, const juce:
 class HostPresetsAndState : public HostedPluginTest
 {
 protected:
+    void SetUp() override
+    {
+        HostedPluginTest::SetUp();
+        if (plugin != nullptr)
+            plugin->prepareToPlay (sampleRate, blockSize);
+    }
+
+    // On Linux the plug-in runs its own message thread, so values it sets while called from the
+    // host's thread (a program change, a state restore) reach the host as output parameter
+    // changes of the next processed block, as in a DAW that keeps audio running.
+    static void settle (juce::AudioPluginInstance& instance)
+    {
+        juce::AudioBuffer<float> buffer (instance.getTotalNumInputChannels(), blockSize);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        instance.processBlock (buffer, midi);
+        runMessageLoop (50);
+    }
+
     juce::String text (const char* id) { return param (id).getCurrentValueAsText(); }
 
     std::vector<float> ownValues (juce::AudioPluginInstance& instance)
@@ -85,8 +104,9 @@ protected:
             if (p == &param ("link"))
                 continue;
             const auto flipped = 1.0f - p->getDefaultValue();
+            const auto off = 0.02f * (float) i;
             p->setValueNotifyingHost (p->isBoolean() || p->getNumSteps() == 2 ? std::round (flipped)
-                                                                              : (flipped > 0.5f ? 0.9f : 0.1f) - 0.01f * (float) i);
+                                                                              : (flipped > 0.5f ? 0.9f - off : 0.1f + off));
         }
         runMessageLoop (100);
     }
@@ -96,6 +116,8 @@ protected:
         juce::String error;
         auto other = host.load (bundle(), sampleRate, blockSize, error);
         EXPECT_NE (other, nullptr) << error;
+        if (other != nullptr)
+            other->prepareToPlay (sampleRate, blockSize);
         return other;
     }
 };
@@ -112,7 +134,7 @@ TEST_F (HostPresetsAndState, TheProgramListIsTheFactoryList)
 TEST_F (HostPresetsAndState, SelectingAProgramChangesTheParametersTheHostSees)
 {
     plugin->setCurrentProgram (5); // Room Smash
-    runMessageLoop (50);
+    settle (*plugin);
     EXPECT_EQ (plugin->getCurrentProgram(), 5);
 
     struct Case { const char* id; const char* text; };
@@ -123,13 +145,13 @@ TEST_F (HostPresetsAndState, SelectingAProgramChangesTheParametersTheHostSees)
         EXPECT_EQ (text (c.id), c.text) << c.id;
 
     plugin->setCurrentProgram (22); // Noise Gate Only
-    runMessageLoop (50);
+    settle (*plugin);
     for (const auto& c : { Case { "threshold_A", "20.0 dBu" }, Case { "ratio_B", "1.0:1" }, Case { "gate_A", "-45.0 dBu" },
                            Case { "gateRate_B", "100 ms" }, Case { "link", "Off" } })
         EXPECT_EQ (text (c.id), c.text) << c.id;
 
     plugin->setCurrentProgram (0);
-    runMessageLoop (50);
+    settle (*plugin);
     for (int i = 0; i < numOwnParameters; ++i)
         EXPECT_NEAR (plugin->getParameters()[i]->getValue(), plugin->getParameters()[i]->getDefaultValue(), 1e-6f) << i;
 }
@@ -145,7 +167,7 @@ TEST_F (HostPresetsAndState, SavedStateRestoresEveryParameterInANewInstance)
     auto reopened = loadAnother();
     ASSERT_NE (reopened, nullptr);
     reopened->setStateInformation (state.getData(), (int) state.getSize());
-    runMessageLoop (100);
+    settle (*reopened);
 
     const auto restored = ownValues (*reopened);
     for (int i = 0; i < numOwnParameters; ++i)
@@ -165,7 +187,7 @@ TEST_F (HostPresetsAndState, AStateSavedBeforeTheLinkSwitchExistedRestoresUnlink
     ASSERT_NE (reopened, nullptr);
     const auto old = hostStateWith (state, *xml);
     reopened->setStateInformation (old.getData(), (int) old.getSize());
-    runMessageLoop (100);
+    settle (*reopened);
 
     auto* link = velmar::hosting::findParameter (*reopened, "link");
     ASSERT_NE (link, nullptr);
@@ -190,23 +212,14 @@ TEST_F (HostPresetsAndState, ALinkedStateKeepsItsChannelsAndLaterEditsAreMirrore
     const auto linked = hostStateWith (state, *xml);
 
     plugin->setStateInformation (linked.getData(), (int) linked.getSize());
-    runMessageLoop (200);
+    settle (*plugin);
+    runMessageLoop (200); // several of the gang's periods
     EXPECT_EQ (text ("link"), "On");
     EXPECT_NEAR (param ("threshold_A").getValue(), 0.2f, 1e-6f);
     EXPECT_NEAR (param ("threshold_B").getValue(), 0.8f, 1e-6f);
 
     param ("threshold_A").setValueNotifyingHost (0.35f);
     runMessageLoop (200);
+    settle (*plugin);
     EXPECT_NEAR (param ("threshold_B").getValue(), 0.35f, 1e-6f);
-}
-
-TEST_F (HostPresetsAndState, DebugProgram)
-{
-    plugin->setCurrentProgram (5);
-    runMessageLoop (100);
-    juce::MemoryBlock state;
-    plugin->getStateInformation (state);
-    auto xml = pluginXmlOf (state);
-    std::cout << xml->toString().toStdString() << std::endl;
-    std::cout << param ("threshold_A").getValue() << " " << text ("threshold_A") << std::endl;
 }

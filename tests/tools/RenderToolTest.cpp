@@ -192,31 +192,33 @@ const BadInput badInputs[] = {
     { "input has three channels", { "@/three.wav", "@/out.wav" }, { "has 3 channels", "mono or stereo" } },
     { "side-chain at another sample rate", { "--sidechain", "@/sc44.wav", "@/in.wav", "@/out.wav" },
       { "side-chain", "44100 Hz", "48000 Hz" } },
-    { "side-chain rate checked against the demo too", { "--sidechain", "@/sc44.wav", "@/out.wav" }, { "44100 Hz", "demo" } },
+    { "side-chain rate checked against the demo too", { "--demo", "--sidechain", "@/sc44.wav", "@/out.wav" }, { "44100 Hz", "demo" } },
     { "side-chain is not audio", { "--sidechain", "@/text.wav", "@/in.wav", "@/out.wav" }, { "side-chain", "not a WAV or AIFF" } },
     { "side-chain missing", { "--sidechain", "@/nosuch.wav", "@/in.wav", "@/out.wav" }, { "side-chain", "no such file" } },
-    { "unknown parameter lists the valid ones", { "--set", "thresh_A=-20", "@/out.wav" },
+    { "unknown parameter lists the valid ones", { "--demo", "--set", "thresh_A=-20", "@/out.wav" },
       { "unknown parameter 'thresh_A'", "threshold_A", "gateRate_B", "meterOut_B", "link", "power", "scExternal" } },
-    { "value above its range", { "--set", "threshold_A=25", "@/out.wav" }, { "threshold_A=25 is outside its range -40 to 20 dBu" } },
-    { "value below its range", { "--set", "attack_B=0.01", "@/out.wav" }, { "attack_B=0.01 is outside its range 0.1 to 200 ms" } },
-    { "value with a unit attached", { "--set", "output_A=3dB", "@/out.wav" }, { "output_A=3dB: not a number" } },
-    { "switch given a number", { "--set", "power=2", "@/out.wav" }, { "power=2", "on or off" } },
-    { "--set without a value", { "--set", "threshold_A", "@/out.wav" }, { "--set takes ID=VALUE" } },
+    { "value above its range", { "--demo", "--set", "threshold_A=25", "@/out.wav" }, { "threshold_A=25 is outside its range -40 to 20 dBu" } },
+    { "value below its range", { "--demo", "--set", "attack_B=0.01", "@/out.wav" }, { "attack_B=0.01 is outside its range 0.1 to 200 ms" } },
+    { "value with a unit attached", { "--demo", "--set", "output_A=3dB", "@/out.wav" }, { "output_A=3dB: not a number" } },
+    { "switch given a number", { "--demo", "--set", "power=2", "@/out.wav" }, { "power=2", "on or off" } },
+    { "--set without a value", { "--demo", "--set", "threshold_A", "@/out.wav" }, { "--set takes ID=VALUE" } },
     { "output is the input", { "@/in.wav", "@/in.wav" }, { "same file as the input" } },
     { "output is the input by another path", { "@/in.wav", "@/folder/../in.wav" }, { "same file as the input" } },
     { "output is the side-chain", { "--sidechain", "@/sc48.wav", "@/in.wav", "@/sc48.wav" }, { "same file as the side-chain" } },
     { "output folder missing", { "@/in.wav", "@/nowhere/out.wav" }, { "nowhere", "does not exist" } },
     { "output is a folder", { "@/in.wav", "@/folder" }, { "folder" } },
     { "output extension not the input's format", { "@/in.wav", "@/out.aiff" }, { "input's format", ".wav" } },
-    { "demo output neither WAV nor AIFF", { "@/out.mp3" }, { ".wav, .aif or .aiff" } },
-    { "unknown option", { "--bogus", "@/out.wav" }, { "unknown option '--bogus'" } },
+    { "demo output neither WAV nor AIFF", { "--demo", "@/out.mp3" }, { ".wav, .aif or .aiff" } },
+    { "unknown option", { "--demo", "--bogus", "@/out.wav" }, { "unknown option '--bogus'" } },
     { "no output file", {}, { "no output file given" } },
     { "too many files", { "@/in.wav", "@/a.wav", "@/b.wav" }, { "too many files" } },
+    { "a lone file is never overwritten by the demo", { "@/in.wav" }, { "only one file given", "--demo" } },
+    { "demo with an input file", { "--demo", "@/in.wav", "@/out.wav" }, { "--demo", "only OUTPUT" } },
     { "unknown preset lists the names there are", { "--preset", "Nope", "@/in.wav", "@/out.wav" },
       { "no preset named 'Nope'", "Fixture Punch" } },
-    { "missing state file", { "--state", "@/nosuch.state", "@/out.wav" }, { "state", "no such file" } },
-    { "state file that is not a state", { "--state", "@/text.wav", "@/out.wav" }, { "not a saved state" } },
-    { "missing plug-in bundle", { "--plugin", "@/nothing.vst3", "@/out.wav" }, { "no plug-in at", "nothing.vst3" } },
+    { "missing state file", { "--demo", "--state", "@/nosuch.state", "@/out.wav" }, { "state", "no such file" } },
+    { "state file that is not a state", { "--demo", "--state", "@/text.wav", "@/out.wav" }, { "not a saved state" } },
+    { "missing plug-in bundle", { "--demo", "--plugin", "@/nothing.vst3", "@/out.wav" }, { "no plug-in at", "nothing.vst3" } },
 };
 
 TEST_F (RenderToolTest, BadInputEndsInOneLineAndNoOutput)
@@ -272,7 +274,7 @@ TEST_F (RenderToolTest, HelpListsTheOptionsAndEveryParameter)
 //==============================================================================
 TEST_F (RenderToolTest, DemoRendersAsStereo48kWithAReportPerChannel)
 {
-    const auto run = render ({ file ("demo.wav").getFullPathName() });
+    const auto run = render ({ "--demo", file ("demo.wav").getFullPathName() });
     ASSERT_EQ (run.exitCode, 0) << run.err;
     EXPECT_TRUE (run.err.isEmpty()) << "stderr is not a terminal, so no progress bar: " << run.err;
 
@@ -419,7 +421,7 @@ TEST_F (RenderToolWithPluginTest, SavedStateIsRestoredBeforeRendering)
     std::vector<RunResult> runs;
     for (const auto* stateFile : { "host.state", "plugin.state" })
     {
-        runs.push_back (render ({ "--state", file (stateFile).getFullPathName(), file ("out.wav").getFullPathName() }));
+        runs.push_back (render ({ "--demo", "--state", file (stateFile).getFullPathName(), file ("out.wav").getFullPathName() }));
         ASSERT_EQ (runs.back().exitCode, 0) << stateFile << ": " << runs.back().err;
     }
 

@@ -81,6 +81,8 @@ juce::Result parseCommandLine (const juce::StringArray& args, RenderOptions& opt
             options.showHelp = true;
         else if (arg == "-q" || arg == "--quiet")
             options.quiet = true;
+        else if (arg == "--demo")
+            options.demo = true;
         else
         {
             const auto name = arg.upToFirstOccurrenceOf ("=", false, false);
@@ -104,9 +106,16 @@ juce::Result parseCommandLine (const juce::StringArray& args, RenderOptions& opt
         return juce::Result::ok();
 
     if (files.isEmpty())
-        return juce::Result::fail ("no output file given (usage: velmar_render [options] [INPUT] OUTPUT)");
+        return juce::Result::fail ("no output file given (usage: velmar_render [options] INPUT OUTPUT, or --demo OUTPUT)");
     if (files.size() > 2)
         return juce::Result::fail ("too many files: " + files.joinIntoString (" ") + " (give at most INPUT and OUTPUT)");
+    // The demo needs asking for by name: a lone file name is far more often an input whose output
+    // was forgotten, and rendering the demo over it would destroy the user's audio.
+    if (files.size() == 1 && ! options.demo)
+        return juce::Result::fail ("only one file given: add --demo to render the built-in demo into '" + files[0]
+                                   + "', or give INPUT OUTPUT");
+    if (files.size() == 2 && options.demo)
+        return juce::Result::fail ("--demo renders the built-in signal and takes only OUTPUT, not an INPUT file");
 
     for (const auto& f : files)
         if (f.trim().isEmpty() || f == "-")
@@ -122,11 +131,12 @@ juce::Result parseCommandLine (const juce::StringArray& args, RenderOptions& opt
 juce::String usageText()
 {
     return juce::String (
-               "Usage: velmar_render [options] [INPUT] OUTPUT\n"
+               "Usage: velmar_render [options] INPUT OUTPUT\n"
+               "       velmar_render [options] --demo OUTPUT\n"
                "\n"
                "Renders INPUT (a mono or stereo WAV or AIFF file) through the Velmar Twin VST3 plug-in into\n"
                "OUTPUT, in the input's format, bit depth and sample rate, and prints levels, gain reduction\n"
-               "and gate activity per channel. Without INPUT it renders a built-in demo: 8 s of drum-like\n"
+               "and gate activity per channel. With --demo it renders a built-in demo: 8 s of drum-like\n"
                "hits over a noise floor, 48 kHz stereo, written as 24-bit WAV or AIFF by OUTPUT's extension.\n"
                "\n"
                "Options:\n"
@@ -138,6 +148,7 @@ juce::String usageText()
                "                     input; the compressors listen to it with --set scExternal=on\n"
                "  --plugin PATH      the .vst3 bundle to load (default: the installed\n"
                "                     ~/.vst3/Velmar Twin.vst3, else the one in the build tree)\n"
+               "  --demo             render the built-in demo instead of an INPUT file\n"
                "  -q, --quiet        print no report\n"
                "  -h, --help         show this text\n"
                "\n"

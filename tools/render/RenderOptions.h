@@ -20,6 +20,7 @@ struct RenderOptions
     juce::File plugin;          // none: the installed bundle, else the built one
     juce::String preset;        // empty: no preset
     juce::Array<ParameterSetting> settings;
+    bool demo = false;          // asked for by name, so a lone file name is never overwritten
     bool quiet = false;
     bool showHelp = false;
 
