@@ -49,6 +49,45 @@ juce::MouseEvent mouseEventAt (juce::Component& target, juce::Point<int> positio
              juce::MouseInputSource::defaultTiltY, &target, &target, now, pos, now, 1, false };
 }
 
+// Menus and dialogs are windows of their own and need a screen; CI runs the tests under a
+// virtual X server, a bare terminal has none and skips those tests.
+bool hasDisplay()
+{
+    return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
+}
+
+#define SKIP_WITHOUT_DISPLAY() \
+    if (! hasDisplay())        \
+        GTEST_SKIP() << "needs a display: run under xvfb-run"
+
+// A bare virtual X server runs no window manager, so the atoms a window manager creates (such as
+// WM_STATE) are missing and the framework's queries for them raise X errors, which Xlib's default
+// handler answers by ending the process. Hosts install their own handler; so do these tests, for
+// as long as a test lives.
+class ScopedQuietXErrors
+{
+public:
+    ScopedQuietXErrors()
+    {
+        if (hasDisplay() && x11.open ("libX11.so.6"))
+            if ((setHandler = (SetHandler) x11.getFunction ("XSetErrorHandler")) != nullptr)
+                previous = setHandler ([] (void*, void*) { return 0; });
+    }
+
+    ~ScopedQuietXErrors()
+    {
+        if (setHandler != nullptr)
+            setHandler (previous);
+    }
+
+private:
+    using Handler = int (*) (void*, void*);
+    using SetHandler = Handler (*) (Handler);
+    juce::DynamicLibrary x11;
+    SetHandler setHandler = nullptr;
+    Handler previous = nullptr;
+};
+
 // A clear step away from a normalised value, whichever end it sits at.
 float awayFrom (float v)
 {
@@ -86,6 +125,7 @@ juce::Rectangle<int> differingPixels (const juce::Image& a, const juce::Image& b
 class PresetBarTest : public ::testing::Test
 {
 protected:
+    ScopedQuietXErrors quietXErrors;
     velmar::test::ScopedConfigHome home; // before the processor, which lists the folder
     VelmarTwinAudioProcessor processor;
     velmar::PresetManager& presets = processor.presetManager;
@@ -291,6 +331,7 @@ TEST_F (PresetBarTest, ReleasingOnAnotherPartOnlyClearsThePress)
 
 TEST_F (PresetBarTest, ClickingSaveOpensTheSaveDialog)
 {
+    SKIP_WITHOUT_DISPLAY();
     click (PresetBar::saveButton);
     ASSERT_NE (bar->getSaveDialog(), nullptr);
     EXPECT_TRUE (bar->getSaveDialog()->isCurrentlyModal());
@@ -311,8 +352,8 @@ TEST_F (PresetBarTest, ModifiedFlagFollowsTheManagedParametersOnly)
         { "a knob turned away", "threshold_A", awayFrom, true },
         { "a knob on channel B turned away", "release_B", awayFrom, true },
         { "the link switch flipped", "link", flip, true },
-        { "a knob moved just past the tolerance", "threshold_A", [] (float v) { return v + (v > 0.5f ? -3.0e-4f : 3.0e-4f); }, true },
-        { "a knob moved within the tolerance", "threshold_A", [] (float v) { return v + (v > 0.5f ? -5.0e-5f : 5.0e-5f); }, false },
+        { "a knob moved just past the tolerance", "attack_A", [] (float v) { return v + (v > 0.5f ? -3.0e-4f : 3.0e-4f); }, true },
+        { "a knob moved within the tolerance", "attack_A", [] (float v) { return v + (v > 0.5f ? -5.0e-5f : 5.0e-5f); }, false },
         { "power is not part of a preset", "power", flip, false },
         { "the meter switch is not part of a preset", "meterOut_A", flip, false },
         { "the side-chain switch is not part of a preset", "scExternal", flip, false },
@@ -482,8 +523,9 @@ TEST_F (PresetBarTest, EveryFactoryPresetButInitSitsOnceInItsCategorysSubmenuInL
     select ("Podcast Voice", false);
     const auto& entries = presets.getEntries();
 
+    const auto menu = bar->createMenu();
     std::vector<int> ids;
-    for (juce::PopupMenu::MenuItemIterator it (bar->createMenu()); it.next();)
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
     {
         const auto& category = it.getItem();
         if (category.subMenu == nullptr)
@@ -537,9 +579,14 @@ TEST_F (PresetBarTest, MenuChoicesLoadDeleteSaveAndShowTheFolder)
 
     EXPECT_FALSE (home.presets().getChildFile ("Take 2.vtwn").exists());
     EXPECT_TRUE (home.presets().getChildFile ("bass.vtwn").exists());
+}
 
+TEST_F (PresetBarTest, SavePresetAsFromTheMenuOpensTheSaveDialog)
+{
+    SKIP_WITHOUT_DISPLAY();
     bar->menuItemChosen (PresetBar::saveAsCommand);
-    EXPECT_NE (bar->getSaveDialog(), nullptr);
+    ASSERT_NE (bar->getSaveDialog(), nullptr);
+    EXPECT_TRUE (bar->getSaveDialog()->isCurrentlyModal());
 }
 
 TEST_F (PresetBarTest, ShowPresetFolderCreatesAMissingFolderAndRevealsIt)
@@ -590,6 +637,7 @@ void finish (juce::AlertWindow& dialog, Finish how)
 
 TEST_F (PresetBarTest, SaveDialogStartsEmptyForFactoryPresetsAndWithTheNameForUserPresets)
 {
+    SKIP_WITHOUT_DISPLAY();
     addUserPresets ({ "Take 2" });
 
     const std::pair<std::pair<const char*, bool>, const char*> cases[] = {
@@ -608,41 +656,45 @@ TEST_F (PresetBarTest, SaveDialogStartsEmptyForFactoryPresetsAndWithTheNameForUs
     }
 }
 
-TEST_F (PresetBarTest, SavingThroughTheDialogWritesTheUserFileAndMakesItCurrent)
+struct SaveCase
 {
-    struct Case
-    {
-        const char* what;
-        const char* typed;
-        Finish how;
-        const char* savedAs; // null: nothing may be written
-    };
-    const Case cases[] = {
-        { "Save button", "My Preset", Finish::saveButton, "My Preset" },
-        { "Return key, outer blanks trimmed", "  Padded  ", Finish::returnKey, "Padded" },
-        { "Cancel button", "Not Saved", Finish::cancelButton, nullptr },
-        { "Escape key", "Not Saved", Finish::escapeKey, nullptr },
-        { "blank name", "   ", Finish::saveButton, nullptr },
-        { "empty name", "", Finish::returnKey, nullptr },
-    };
+    const char* what;
+    const char* typed;
+    Finish how;
+    const char* savedAs; // null: nothing may be written
+};
 
-    for (const auto& c : cases)
+const SaveCase saveCases[] = {
+    { "Save button", "My Preset", Finish::saveButton, "My Preset" },
+    { "Return key, outer blanks trimmed", "  Padded  ", Finish::returnKey, "Padded" },
+    { "Cancel button", "Not Saved", Finish::cancelButton, nullptr },
+    { "Escape key", "Not Saved", Finish::escapeKey, nullptr },
+    { "blank name", "   ", Finish::saveButton, nullptr },
+    { "empty name", "", Finish::returnKey, nullptr },
+};
+
+// The dialog's buttons and keys answer 1 for Save and Return, 0 for Cancel and Escape.
+int resultOf (Finish how)
+{
+    return how == Finish::saveButton || how == Finish::returnKey ? 1 : 0;
+}
+
+class PresetBarSaveTest : public PresetBarTest
+{
+protected:
+    // A factory preset with one knob turned, as a user would have it before saving.
+    void prepare()
     {
-        SCOPED_TRACE (c.what);
         home.presets().deleteRecursively();
         addUserPresets ({});
         select ("Drum Bus Pump", false);
         param ("output_A").setValueNotifyingHost (0.9f);
         bar->timerCallback();
         ASSERT_TRUE (bar->isShowingModified());
+    }
 
-        bar->showSaveDialog();
-        auto* dialog = bar->getSaveDialog();
-        ASSERT_NE (dialog, nullptr);
-        dialog->getTextEditor ("name")->setText (c.typed);
-        finish (*dialog, c.how);
-        runMessagesUntil ([this] { return bar->getSaveDialog() == nullptr; }, 2000);
-
+    void expectOutcome (const SaveCase& c)
+    {
         EXPECT_EQ (bar->getSaveDialog(), nullptr);
         if (c.savedAs != nullptr)
         {
@@ -660,10 +712,41 @@ TEST_F (PresetBarTest, SavingThroughTheDialogWritesTheUserFileAndMakesItCurrent)
             EXPECT_TRUE (bar->isShowingModified());
         }
     }
+};
+
+TEST_F (PresetBarSaveTest, ClosingTheSaveDialogSavesOnlyANamedConfirmedPreset)
+{
+    for (const auto& c : saveCases)
+    {
+        SCOPED_TRACE (c.what);
+        prepare();
+        bar->saveDialogFinished (resultOf (c.how), c.typed);
+        expectOutcome (c);
+    }
+}
+
+TEST_F (PresetBarSaveTest, SavingThroughTheDialogWritesTheUserFileAndMakesItCurrent)
+{
+    SKIP_WITHOUT_DISPLAY();
+    for (const auto& c : saveCases)
+    {
+        SCOPED_TRACE (c.what);
+        prepare();
+
+        bar->showSaveDialog();
+        auto* dialog = bar->getSaveDialog();
+        ASSERT_NE (dialog, nullptr);
+        dialog->getTextEditor ("name")->setText (c.typed);
+        finish (*dialog, c.how);
+        runMessagesUntil ([this] { return bar->getSaveDialog() == nullptr; }, 2000);
+
+        expectOutcome (c);
+    }
 }
 
 TEST_F (PresetBarTest, ReturnInTheDialogOfAUserPresetOverwritesThatPreset)
 {
+    SKIP_WITHOUT_DISPLAY();
     presets.saveUser ("Keeper");
     const auto keeper = presets.getCurrent();
     param ("attack_A").setValueNotifyingHost (0.77f);
@@ -687,6 +770,7 @@ TEST_F (PresetBarTest, ReturnInTheDialogOfAUserPresetOverwritesThatPreset)
 
 TEST_F (PresetBarTest, ADialogReplacedByANewOneNeitherSavesNorClosesTheNewOne)
 {
+    SKIP_WITHOUT_DISPLAY();
     bar->showSaveDialog();
     bar->getSaveDialog()->getTextEditor ("name")->setText ("First");
     bar->showSaveDialog();
@@ -723,6 +807,7 @@ struct EditorStandIn : public juce::Component
 
 TEST_F (PresetBarTest, ClosingTheEditorWithTheSaveDialogOpenSavesNothingAndDoesNotCrash)
 {
+    SKIP_WITHOUT_DISPLAY();
     auto editor = std::make_unique<EditorStandIn> (presets);
     editor->bar.showSaveDialog();
     auto* dialog = editor->bar.getSaveDialog();
@@ -740,14 +825,17 @@ TEST_F (PresetBarTest, ClosingTheEditorWithTheSaveDialogOpenSavesNothingAndDoesN
 
 TEST_F (PresetBarTest, ClosingTheEditorWithTheMenuOpenDoesNotCrash)
 {
+    SKIP_WITHOUT_DISPLAY();
+    auto* modal = juce::ModalComponentManager::getInstance();
     auto editor = std::make_unique<EditorStandIn> (presets);
     editor->bar.showMenu();
-    editor.reset();
-    runMessages (300);
+    ASSERT_EQ (modal->getNumModalComponents(), 1);
 
-    // Whatever the menu still delivers finds no strip to act on.
-    juce::PopupMenu::dismissAllActiveMenus();
-    runMessages (100);
+    // The menu closes itself once its strip is gone, and its result finds no strip to act on.
+    editor.reset();
+    runMessagesUntil ([modal] { return modal->getNumModalComponents() == 0; }, 2000);
+    EXPECT_EQ (modal->getNumModalComponents(), 0);
+    runMessages (200); // lets the framework deliver the menu's result and delete its window
     EXPECT_EQ (presets.getCurrent(), 0);
     EXPECT_FALSE (home.presets().exists());
 }

@@ -1,0 +1,566 @@
+#include "presets/PresetBar.h"
+
+#include <algorithm>
+
+#include "core/JuceCompat.h"
+#include "editor/Palette.h"
+
+namespace velmar
+{
+namespace
+{
+// Every measure of the strip is drawn for a 54-pixel-high bar and scales with its real height.
+constexpr float designHeight = 54.0f;
+
+const juce::String saveAsText { juce::CharPointer_UTF8 ("Save Preset As\xe2\x80\xa6") };
+const juce::String presetsSuffix { juce::CharPointer_UTF8 ("  \xc2\xb7  PRESETS") };
+
+juce::Font font (float height, bool bold, float kerning)
+{
+    return juce::Font (juce::FontOptions().withHeight (height).withStyle (bold ? "Bold" : "Regular"))
+        .withExtraKerningFactor (kerning);
+}
+
+// Measured from the laid-out glyphs rather than the font's advance sum, so kerning and the
+// trailing glyph's extent count the same way they are drawn.
+float textWidth (const juce::Font& f, const juce::String& content)
+{
+    juce::GlyphArrangement glyphs;
+    glyphs.addLineOfText (f, content, 0.0f, 0.0f);
+    return glyphs.getBoundingBox (0, -1, true).getWidth();
+}
+
+// A rectangle of height `height` centred on the bar's vertical middle with the bar's integer
+// rounding, so that the parts line up on whole pixels at any size.
+int centredTop (int barHeight, int height)
+{
+    return barHeight / 2 - height / 2;
+}
+
+// Menus and dialogs are windows of their own; the framework cannot place one where there is no
+// screen (a headless session), so the strip then opens nothing rather than crash.
+bool canOpenWindows()
+{
+    return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
+}
+
+juce::Rectangle<float> outlineRect (juce::Rectangle<float> area)
+{
+    return { area.getX() + 0.5f, area.getY() + 0.5f, std::max (0.0f, area.getWidth() - 1.0f),
+             std::max (0.0f, area.getHeight() - 1.0f) };
+}
+} // namespace
+
+PresetBar::PresetBar (PresetManager& presetManager) : manager (presetManager)
+{
+    setSize (1656, 41);
+    setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    timerCallback();
+    startTimer (100);
+}
+
+PresetBar::~PresetBar()
+{
+    stopTimer();
+
+    // The dialog's callback holds only safe pointers, so ending the modal state here lets it fire
+    // later and find nothing to act on.
+    if (saveDialog != nullptr)
+    {
+        saveDialog->exitModalState (0);
+        saveDialog.reset();
+    }
+
+    // The menu window belongs to the framework, which deletes it once its modal state ends.
+    if (auto* menu = menuWindow.getComponent())
+    {
+        menu->setLookAndFeel (nullptr);
+        menu->exitModalState (0);
+    }
+}
+
+void PresetBar::setLeadingChip (juce::Component* chip, WidthFunction widthFor)
+{
+    if (leadingChip != nullptr && leadingChip != chip && leadingChip->getParentComponent() == this)
+        removeChildComponent (leadingChip);
+
+    leadingChip = chip;
+    leadingWidth = std::move (widthFor);
+    if (leadingChip != nullptr)
+        addAndMakeVisible (leadingChip);
+    resized();
+}
+
+void PresetBar::setTrailingChip (juce::Component* chip, WidthFunction widthFor)
+{
+    if (trailingChip != nullptr && trailingChip != chip && trailingChip->getParentComponent() == this)
+        removeChildComponent (trailingChip);
+
+    trailingChip = chip;
+    trailingWidth = std::move (widthFor);
+    if (trailingChip != nullptr)
+        addAndMakeVisible (trailingChip);
+    resized();
+}
+
+float PresetBar::scale() const noexcept
+{
+    return (float) getHeight() / designHeight;
+}
+
+juce::String PresetBar::titleText() const
+{
+    auto title = manager.getProductName().toUpperCase();
+    if (leadingChip == nullptr)
+        title << presetsSuffix;
+    return title;
+}
+
+//==============================================================================
+void PresetBar::resized()
+{
+    const auto s = scale();
+    const auto r = [s] (float x) { return juce::roundToInt (x * s); };
+    const auto w = getWidth();
+    const auto h = getHeight();
+
+    const auto nameWidth = r (400.0f);
+    const auto nameHeight = h - r (16.0f);
+    nameArea = { w / 2 - nameWidth / 2, centredTop (h, nameHeight), nameWidth, nameHeight };
+
+    const auto arrowWidth = r (44.0f);
+    const auto arrowHeight = h - r (12.0f);
+    const auto arrowOffset = r (30.0f);
+    previousArea = { nameArea.getX() - arrowOffset - arrowWidth / 2, centredTop (h, arrowHeight), arrowWidth, arrowHeight };
+    nextArea = { nameArea.getX() + nameWidth + arrowOffset - arrowWidth / 2, centredTop (h, arrowHeight), arrowWidth, arrowHeight };
+
+    const auto saveWidth = r (100.0f);
+    const auto saveHeight = h - r (20.0f);
+    saveArea = { nextArea.getX() + arrowWidth + r (72.0f) - saveWidth / 2, centredTop (h, saveHeight), saveWidth, saveHeight };
+
+    const auto chipHeight = h - r (16.0f);
+    const auto chipTop = r (16.0f) / 2;
+    const auto chipWidth = [chipHeight] (const WidthFunction& widthFor)
+    {
+        return widthFor ? widthFor (chipHeight) : 6 * chipHeight;
+    };
+
+    if (leadingChip != nullptr)
+    {
+        const auto titleWidth = textWidth (font (12.5f * s, true, 0.3f), manager.getProductName().toUpperCase());
+        leadingChip->setBounds (juce::roundToInt (26.0f * s + 40.0f * s + titleWidth), chipTop, chipWidth (leadingWidth), chipHeight);
+    }
+
+    if (trailingChip != nullptr)
+    {
+        const auto width = chipWidth (trailingWidth);
+        trailingChip->setBounds (w - r (26.0f) - width, chipTop, width, chipHeight);
+    }
+}
+
+int PresetBar::partAt (juce::Point<int> position) const
+{
+    if (previousArea.contains (position))
+        return previousArrow;
+    if (nameArea.contains (position))
+        return nameBox;
+    if (saveArea.contains (position))
+        return saveButton;
+    if (nextArea.contains (position))
+        return nextArrow;
+    return noPart;
+}
+
+juce::Rectangle<int> PresetBar::getPartArea (int part) const
+{
+    switch (part)
+    {
+        case previousArrow: return previousArea;
+        case nameBox:       return nameArea;
+        case saveButton:    return saveArea;
+        case nextArrow:     return nextArea;
+        default:            return {};
+    }
+}
+
+//==============================================================================
+void PresetBar::mouseMove (const juce::MouseEvent& e)
+{
+    const auto part = partAt (e.getPosition());
+    if (part != hoverPart)
+    {
+        hoverPart = part;
+        repaint();
+    }
+}
+
+void PresetBar::mouseExit (const juce::MouseEvent&)
+{
+    hoverPart = noPart;
+    repaint();
+}
+
+void PresetBar::mouseDown (const juce::MouseEvent& e)
+{
+    pressedPart = partAt (e.getPosition());
+    repaint();
+}
+
+void PresetBar::mouseUp (const juce::MouseEvent& e)
+{
+    const auto released = partAt (e.getPosition());
+    const auto pressed = pressedPart;
+    pressedPart = noPart;
+
+    // A press that wanders onto another part before the release is a change of mind.
+    if (released == pressed)
+    {
+        switch (released)
+        {
+            case previousArrow: step (-1); break;
+            case nextArrow:     step (1); break;
+            case nameBox:       showMenu(); break;
+            case saveButton:    showSaveDialog(); break;
+            default:            break;
+        }
+    }
+
+    timerCallback();
+    repaint();
+}
+
+void PresetBar::step (int delta)
+{
+    const auto n = (int) manager.getEntries().size();
+    if (n == 0)
+        return;
+
+    manager.load ((manager.getCurrent() + delta + n) % n);
+}
+
+void PresetBar::timerCallback()
+{
+    juce::String name, category;
+    const auto& entries = manager.getEntries();
+    const auto current = manager.getCurrent();
+    if (juce::isPositiveAndBelow (current, (int) entries.size()))
+    {
+        name = entries[(size_t) current].name;
+        category = entries[(size_t) current].category;
+    }
+
+    const auto modified = manager.isModified();
+
+    if (name == shownName && category == shownCategory && modified == shownModified)
+        return;
+
+    shownName = name;
+    shownCategory = category;
+    shownModified = modified;
+    repaint();
+}
+
+//==============================================================================
+juce::PopupMenu PresetBar::createMenu() const
+{
+    const auto& entries = manager.getEntries();
+    const auto current = manager.getCurrent();
+    const auto* currentEntry = juce::isPositiveAndBelow (current, (int) entries.size()) ? &entries[(size_t) current] : nullptr;
+
+    juce::PopupMenu menu;
+    menu.addSectionHeader ("FACTORY");
+
+    if (! entries.empty())
+        menu.addItem (1, entries.front().name, true, current == 0);
+
+    // Submenus follow the factory list: the order in which categories first appear is the order
+    // a user reads them in.
+    juce::StringArray categories;
+    for (const auto& entry : entries)
+        if (entry.isFactory && entry.factoryIndex >= 1)
+            categories.addIfNotAlreadyThere (entry.category);
+
+    for (const auto& category : categories)
+    {
+        juce::PopupMenu sub;
+        for (size_t i = 0; i < entries.size(); ++i)
+            if (entries[i].isFactory && entries[i].factoryIndex >= 1 && entries[i].category == category)
+                sub.addItem ((int) i + 1, entries[i].name, true, (int) i == current);
+
+        const auto holdsCurrent = currentEntry != nullptr && currentEntry->isFactory && currentEntry->factoryIndex >= 1
+                               && currentEntry->category == category;
+        menu.addSubMenu (category, sub, true, juce::Image(), holdsCurrent);
+    }
+
+    menu.addSeparator();
+    menu.addSectionHeader ("USER");
+
+    bool anyUser = false;
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        if (! entries[i].isFactory)
+        {
+            menu.addItem ((int) i + 1, entries[i].name, true, (int) i == current);
+            anyUser = true;
+        }
+    }
+
+    if (! anyUser)
+        menu.addItem (-1, "No user presets yet", false, false);
+
+    menu.addSeparator();
+    menu.addItem (saveAsCommand, saveAsText);
+
+    if (currentEntry != nullptr && ! currentEntry->isFactory)
+        menu.addItem (deleteCommand, "Delete \"" + currentEntry->name + "\"");
+
+    menu.addItem (showFolderCommand, "Show Preset Folder");
+    return menu;
+}
+
+void PresetBar::showMenu()
+{
+    if (! canOpenWindows())
+        return;
+
+    auto menu = createMenu();
+
+    // Menus live in windows of their own, outside the editor's hierarchy, so the editor's
+    // colours reach them only when handed over explicitly.
+    menu.setLookAndFeel (&getLookAndFeel());
+
+    const auto options = juce::PopupMenu::Options()
+                             .withTargetComponent (this)
+                             .withTargetScreenArea (localAreaToGlobal (nameArea));
+
+    auto& modal = *juce::ModalComponentManager::getInstance();
+    const auto modalBefore = modal.getNumModalComponents();
+
+    menu.showMenuAsync (options, [safeThis = juce::Component::SafePointer<PresetBar> (this)] (int result)
+    {
+        if (safeThis != nullptr && result != 0)
+            safeThis->menuItemChosen (result);
+    });
+
+    // The framework makes the new menu window modal before returning, which is the only way to
+    // get hold of it.
+    menuWindow = modal.getNumModalComponents() > modalBefore ? modal.getModalComponent (0) : nullptr;
+}
+
+void PresetBar::menuItemChosen (int result)
+{
+    if (result == saveAsCommand)
+    {
+        showSaveDialog();
+    }
+    else if (result == deleteCommand)
+    {
+        manager.deleteUser (manager.getCurrent());
+    }
+    else if (result == showFolderCommand)
+    {
+        const auto folder = manager.getFolder();
+        if (! folder.isDirectory())
+            folder.createDirectory();
+        if (revealFolder)
+            revealFolder (folder);
+    }
+    else if (result > 0)
+    {
+        manager.load (result - 1);
+    }
+
+    timerCallback();
+}
+
+//==============================================================================
+void PresetBar::showSaveDialog()
+{
+    saveDialog.reset();
+
+    if (! canOpenWindows())
+        return;
+
+    saveDialog = std::make_unique<juce::AlertWindow> ("Save Preset", "Name your preset. It is stored with your user presets.",
+                                                      juce::MessageBoxIconType::NoIcon, this);
+
+    // Like the menu, the dialog is a window of its own and takes the editor's colours only when
+    // given them. The strip deletes it before the editor's look-and-feel goes away.
+    saveDialog->setLookAndFeel (&getLookAndFeel());
+
+    const auto& entries = manager.getEntries();
+    const auto current = manager.getCurrent();
+    juce::String initialName;
+    if (juce::isPositiveAndBelow (current, (int) entries.size()) && ! entries[(size_t) current].isFactory)
+        initialName = entries[(size_t) current].name;
+
+    saveDialog->addTextEditor ("name", initialName, "Name");
+    saveDialog->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    saveDialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+
+    // The dialog pointer tells a stale callback (from a dialog that a newer one replaced) from the
+    // current one; only the current dialog may save or be deleted here.
+    auto callback = [safeThis = juce::Component::SafePointer<PresetBar> (this),
+                     dialog = juce::Component::SafePointer<juce::AlertWindow> (saveDialog.get())] (int result)
+    {
+        if (safeThis == nullptr || dialog == nullptr || safeThis->saveDialog.get() != dialog.getComponent())
+            return;
+
+        safeThis->saveDialogFinished (result, dialog->getTextEditorContents ("name"));
+    };
+
+    saveDialog->enterModalState (true, juce::ModalCallbackFunction::create (std::move (callback)), false);
+}
+
+void PresetBar::saveDialogFinished (int result, const juce::String& typedName)
+{
+    const auto name = typedName.trim();
+
+    if (result == 1 && name.isNotEmpty())
+        manager.saveUser (name);
+
+    saveDialog.reset();
+    timerCallback();
+}
+
+//==============================================================================
+void PresetBar::paint (juce::Graphics& g)
+{
+    const auto s = scale();
+    const auto w = (float) getWidth();
+    const auto h = (float) getHeight();
+
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff222d38), 0.0f, 0.0f, juce::Colour (0xff121920), 0.0f, h, false));
+    g.fillRect (0.0f, 0.0f, w, h);
+    g.setColour (juce::Colours::white.withAlpha (0.06f));
+    g.fillRect (0.0f, 0.0f, w, 1.0f);
+    g.setColour (juce::Colours::black.withAlpha (0.65f));
+    g.fillRect (0.0f, h - 2.0f * s, w, 2.0f * s);
+
+    paintArrow (g, previousArea, previousArrow, true);
+    paintArrow (g, nextArea, nextArrow, false);
+    paintNameBox (g);
+    paintSaveButton (g);
+
+    g.setFont (font (12.5f * s, true, 0.3f));
+    g.setColour (dim.withAlpha (0.8f));
+    g.drawText (titleText(), juce::Rectangle<float> (40.0f * s, 0.0f, std::max (0.0f, (float) previousArea.getX() - 60.0f * s), h),
+                juce::Justification::centredLeft, true);
+}
+
+void PresetBar::paintArrow (juce::Graphics& g, juce::Rectangle<int> area, int part, bool pointsLeft) const
+{
+    const auto s = scale();
+    const auto bounds = area.toFloat();
+    const auto cx = bounds.getCentreX();
+    const auto cy = bounds.getCentreY() + (pressedPart == part ? s : 0.0f);
+    const auto hovered = hoverPart == part;
+
+    if (hovered)
+    {
+        g.setColour (accent.withAlpha (0.1f));
+        g.fillEllipse (juce::Rectangle<float> (36.0f * s, 36.0f * s).withCentre ({ cx, cy }));
+    }
+
+    const auto length = 8.0f * s;
+    const auto halfWidth = 0.55f * length;
+    const auto tipX = pointsLeft ? cx - halfWidth : cx + halfWidth;
+    const auto tailX = pointsLeft ? cx + halfWidth : cx - halfWidth;
+
+    juce::Path chevron;
+    chevron.startNewSubPath (tailX, cy - length);
+    chevron.lineTo (tipX, cy);
+    chevron.lineTo (tailX, cy + length);
+
+    g.setColour (hovered ? text : dim);
+    g.strokePath (chevron, juce::PathStrokeType (2.6f * s, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+}
+
+void PresetBar::paintNameBox (juce::Graphics& g) const
+{
+    const auto s = scale();
+    const auto box = nameArea.toFloat();
+    const auto radius = box.getHeight() / 2.0f;
+    const auto midY = box.getCentreY();
+    const auto hovered = hoverPart == nameBox;
+
+    g.setColour (juce::Colour (0xff0b1015));
+    g.fillRoundedRectangle (box, radius);
+    g.setGradientFill (juce::ColourGradient (juce::Colours::black.withAlpha (0.45f), 0.0f, box.getY(),
+                                             juce::Colours::transparentBlack, 0.0f, box.getY() + 8.0f * s, false));
+    g.fillRoundedRectangle (box, radius);
+
+    g.setColour (hovered ? accent.withAlpha (0.75f) : line);
+    g.drawRoundedRectangle (outlineRect (box), radius, 1.2f * s);
+
+    const auto inner = std::max (0.0f, box.getWidth() - 48.0f * s);
+
+    const auto labelFont = font (12.5f * s, true, 0.18f);
+    const auto label = shownCategory.toUpperCase();
+    const auto labelX = box.getX() + 24.0f * s;
+    const auto labelWidth = std::min (inner, textWidth (labelFont, label) + 4.0f * s);
+    const auto labelRight = labelX + labelWidth;
+    g.setFont (labelFont);
+    g.setColour (accent);
+    g.drawText (label, juce::Rectangle<float> (labelX, box.getY(), labelWidth, box.getHeight()), juce::Justification::centredLeft, false);
+
+    const auto separatorHeight = 0.42f * box.getHeight();
+    g.setColour (line);
+    g.fillRect (juce::Rectangle<float> (s, separatorHeight).withCentre ({ labelRight + 12.0f * s, midY }));
+
+    const auto rest = inner - labelWidth;
+    const auto gap = std::min (rest, 24.0f * s);
+    const auto nameX = labelRight + gap;
+    const auto rest2 = rest - gap;
+    const auto triangleWidth = std::min (rest2, 22.0f * s);
+    const auto nameWidth = rest2 - triangleWidth;
+
+    const auto triangleX = nameX + nameWidth + triangleWidth / 2.0f;
+    juce::Path triangle;
+    triangle.addTriangle (triangleX - 5.0f * s, midY - 2.5f * s, triangleX + 5.0f * s, midY - 2.5f * s, triangleX, midY + 3.5f * s);
+    g.setColour (hovered ? text : dim);
+    g.fillPath (triangle);
+
+    const auto nameFont = font (19.0f * s, false, 0.02f);
+    g.setFont (nameFont);
+    g.setColour (text);
+    g.drawText (shownName, juce::Rectangle<float> (nameX, box.getY(), nameWidth, box.getHeight()), juce::Justification::centredLeft, true);
+
+    if (shownModified)
+    {
+        // Just after the name, but never past the end of the name area, where the triangle sits.
+        const auto dotX = std::min (nameX + nameWidth - 4.0f * s, nameX + textWidth (nameFont, shownName) + 10.0f * s);
+        g.setColour (accent);
+        g.fillEllipse (juce::Rectangle<float> (6.0f * s, 6.0f * s).withCentre ({ dotX, midY }));
+    }
+}
+
+void PresetBar::paintSaveButton (juce::Graphics& g) const
+{
+    const auto s = scale();
+    const auto area = saveArea.toFloat();
+    const auto radius = area.getHeight() / 2.0f;
+    const auto hovered = hoverPart == saveButton;
+    const auto pressed = pressedPart == saveButton;
+
+    auto outlineAlpha = 0.6f;
+    if (hovered)
+    {
+        g.setColour (accent.withAlpha (pressed ? 0.25f : 0.12f));
+        g.fillRoundedRectangle (area, radius);
+        outlineAlpha = 0.95f;
+    }
+    else if (pressed)
+    {
+        g.setColour (accent.withAlpha (0.25f));
+        g.fillRoundedRectangle (area, radius);
+    }
+
+    g.setColour (accent.withAlpha (outlineAlpha));
+    g.drawRoundedRectangle (outlineRect (area), radius, 1.2f * s);
+
+    g.setFont (font (13.5f * s, true, 0.22f));
+    g.setColour (hovered ? text : accent);
+    g.drawText ("SAVE", area, juce::Justification::centred, false);
+}
+} // namespace velmar

@@ -1,0 +1,115 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+
+#include "presets/PresetManager.h"
+
+namespace velmar
+{
+// The preset strip across the top of the editor: title, an optional leading chip, the previous
+// arrow, the name box (category, name, modified dot, menu triangle), the next arrow, SAVE and an
+// optional trailing chip. It keeps no preset data of its own: it drives the processor's preset
+// manager and polls it, so host program changes and state restores show up here as well.
+class PresetBar : public juce::Component,
+                  public juce::SettableTooltipClient,
+                  private juce::Timer
+{
+public:
+    // Parts of the strip that react to the mouse, as hoverPart and pressedPart code them.
+    enum Part
+    {
+        noPart = -1,
+        previousArrow = 0,
+        nameBox = 1,
+        saveButton = 2,
+        nextArrow = 3
+    };
+
+    // Result IDs of the menu's fixed commands; entry i of the list answers with i + 1.
+    enum MenuCommand
+    {
+        saveAsCommand = 10001,
+        deleteCommand = 10002,
+        showFolderCommand = 10003
+    };
+
+    // Width of a chip for a given chip height.
+    using WidthFunction = std::function<int (int)>;
+
+    explicit PresetBar (PresetManager& presetManager);
+    ~PresetBar() override;
+
+    // The strip shows the chips but never owns them; a null component empties the slot.
+    void setLeadingChip (juce::Component* chip, WidthFunction widthFor);
+    void setTrailingChip (juce::Component* chip, WidthFunction widthFor);
+
+    void showMenu();
+    void showSaveDialog();
+
+    // The preset menu as it would open now, built without showing it.
+    juce::PopupMenu createMenu() const;
+
+    // What the open menu does with a result; 0 means dismissed and is never passed here.
+    void menuItemChosen (int result);
+
+    // "Show Preset Folder" hands the folder to this; it opens the system's file manager unless
+    // replaced (tests replace it so that nothing is launched).
+    std::function<void (const juce::File&)> revealFolder = [] (const juce::File& folder) { folder.revealToUser(); };
+
+    int partAt (juce::Point<int> position) const;
+    juce::Rectangle<int> getPartArea (int part) const;
+    int getHoverPart() const noexcept { return hoverPart; }
+    int getPressedPart() const noexcept { return pressedPart; }
+
+    // What the strip showed at its last poll.
+    const juce::String& getShownName() const noexcept { return shownName; }
+    const juce::String& getShownCategory() const noexcept { return shownCategory; }
+    bool isShowingModified() const noexcept { return shownModified; }
+
+    // The open save dialog, or null.
+    juce::AlertWindow* getSaveDialog() const noexcept { return saveDialog.get(); }
+
+    // What closing the save dialog does: result 1 (Save or Return) with a non-blank name saves
+    // and selects that user preset; any other outcome writes nothing. Either way the dialog goes.
+    void saveDialogFinished (int result, const juce::String& typedName);
+
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    // Polls the manager: current name, category and modified flag; repaints only on a change.
+    void timerCallback() override;
+
+private:
+    float scale() const noexcept;
+    juce::String titleText() const;
+    void step (int delta);
+    void paintArrow (juce::Graphics&, juce::Rectangle<int> area, int part, bool pointsLeft) const;
+    void paintNameBox (juce::Graphics&) const;
+    void paintSaveButton (juce::Graphics&) const;
+
+    juce::Rectangle<int> previousArea, nextArea, nameArea, saveArea;
+    PresetManager& manager;
+    juce::String shownName, shownCategory;
+    bool shownModified = false;
+    int hoverPart = noPart;
+    int pressedPart = noPart;
+    std::unique_ptr<juce::AlertWindow> saveDialog;
+    juce::Component* leadingChip = nullptr;
+    WidthFunction leadingWidth;
+    juce::Component* trailingChip = nullptr;
+    WidthFunction trailingWidth;
+
+    // The open menu's window, so that closing the editor also closes the menu instead of leaving
+    // it floating with a look-and-feel that is about to go.
+    juce::Component::SafePointer<juce::Component> menuWindow;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetBar)
+};
+} // namespace velmar
