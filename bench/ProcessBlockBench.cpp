@@ -19,7 +19,8 @@ struct Scenario
 {
     Set sidechain;
     std::vector<std::pair<const char*, float>> settings;
-    float level; // programme amplitude
+    float level;               // programme amplitude
+    int hitPeriod = 12000;     // samples from one hit to the next
 };
 
 struct Bench
@@ -43,7 +44,7 @@ struct Bench
         juce::Random random (3);
         for (int i = 0; i < source.getNumSamples(); ++i)
         {
-            const auto envelope = std::exp (-(float) (i % 12000) / 1500.0f);
+            const auto envelope = std::exp (-(float) (i % s.hitPeriod) / 1500.0f);
             for (int ch = 0; ch < source.getNumChannels(); ++ch)
                 source.setSample (ch, i, s.level * ((random.nextFloat() - 0.5f) * (envelope + 0.001f)));
         }
@@ -111,12 +112,12 @@ void linkedRms (benchmark::State& state)
 
 void gateClosing (benchmark::State& state)
 {
-    // Quiet programme under a high gate threshold and the longest rate: the gates spend the run
-    // in their closing ramp.
+    // A hit every 2.5 s reopens the gates, whose 2 s rate then keeps them in the closing ramp for
+    // most of the run (the thresholds sit above the noise floor).
     run (state, { Set::disabled(),
-                  { { "link", 0.0f }, { "gate_A", -10.0f }, { "gate_B", -10.0f },
+                  { { "link", 0.0f }, { "gate_A", -30.0f }, { "gate_B", -30.0f },
                     { "gateRate_A", 2.0f }, { "gateRate_B", 2.0f } },
-                  0.001f });
+                  1.0f, 120000 });
 }
 
 void externalStereoSidechain (benchmark::State& state)

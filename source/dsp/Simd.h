@@ -57,25 +57,6 @@ inline I4 shiftRightArithmetic23 (I4 a) noexcept { return { _mm_srai_epi32 (a.v,
 inline I4 shiftLeft23 (I4 a) noexcept { return { _mm_slli_epi32 (a.v, 23) }; }
 inline F4 toFloat (I4 a) noexcept { return { _mm_cvtepi32_ps (a.v) }; }
 
-inline F4 greaterThan (F4 a, F4 b) noexcept { return { _mm_cmpgt_ps (a.v, b.v) }; }
-inline F4 notEqual (F4 a, F4 b) noexcept { return { _mm_cmpneq_ps (a.v, b.v) }; }
-inline F4 maskAnd (F4 a, F4 b) noexcept { return { _mm_and_ps (a.v, b.v) }; }
-inline F4 maskOr (F4 a, F4 b) noexcept { return { _mm_or_ps (a.v, b.v) }; }
-// One bit per lane, lane 0 in bit 0, set where the mask lane is all-ones.
-inline int laneBits (F4 mask) noexcept { return _mm_movemask_ps (mask.v); }
-
-// Lane shuffles used to turn two four-sample channel vectors into per-sample channel pairs
-// and back, so that the recurrences of both channels advance in one register.
-inline F4 interleaveLow (F4 a, F4 b) noexcept { return { _mm_unpacklo_ps (a.v, b.v) }; }   // a0 b0 a1 b1
-inline F4 interleaveHigh (F4 a, F4 b) noexcept { return { _mm_unpackhi_ps (a.v, b.v) }; }  // a2 b2 a3 b3
-inline F4 upperPairDown (F4 a) noexcept { return { _mm_movehl_ps (a.v, a.v) }; }           // a2 a3 a2 a3
-inline F4 lowerPairs (F4 a, F4 b) noexcept { return { _mm_movelh_ps (a.v, b.v) }; }        // a0 a1 b0 b1
-inline F4 evenLanes (F4 a, F4 b) noexcept { return { _mm_shuffle_ps (a.v, b.v, _MM_SHUFFLE (2, 0, 2, 0)) }; } // a0 a2 b0 b2
-inline F4 oddLanes (F4 a, F4 b) noexcept { return { _mm_shuffle_ps (a.v, b.v, _MM_SHUFFLE (3, 1, 3, 1)) }; }  // a1 a3 b1 b3
-inline F4 pair (float a, float b) noexcept { return { _mm_setr_ps (a, b, 0.0f, 0.0f) }; }
-inline float lane0 (F4 a) noexcept { return _mm_cvtss_f32 (a.v); }
-inline float lane1 (F4 a) noexcept { return _mm_cvtss_f32 (_mm_shuffle_ps (a.v, a.v, _MM_SHUFFLE (1, 1, 1, 1))); }
-
 inline float horizontalMax (F4 a) noexcept
 {
     alignas (16) float lanes[4];
@@ -152,26 +133,6 @@ inline I4 shiftRightArithmetic23 (I4 a) noexcept
 }
 inline I4 shiftLeft23 (I4 a) noexcept { return lanewise (a, a, [] (std::int32_t x, std::int32_t) { return static_cast<std::int32_t> (static_cast<std::uint32_t> (x) << 23); }); }
 inline F4 toFloat (I4 a) noexcept { F4 r; for (int i = 0; i < 4; ++i) r.v[i] = static_cast<float> (a.v[i]); return r; }
-
-inline F4 greaterThan (F4 a, F4 b) noexcept { return maskOf (a.v[0] > b.v[0], a.v[1] > b.v[1], a.v[2] > b.v[2], a.v[3] > b.v[3]); }
-inline F4 notEqual (F4 a, F4 b) noexcept { return maskOf (a.v[0] != b.v[0], a.v[1] != b.v[1], a.v[2] != b.v[2], a.v[3] != b.v[3]); }
-inline F4 maskAnd (F4 a, F4 b) noexcept { return floatOf (lanewise (bitsOf (a), bitsOf (b), [] (std::int32_t x, std::int32_t y) { return x & y; })); }
-inline F4 maskOr (F4 a, F4 b) noexcept { return floatOf (lanewise (bitsOf (a), bitsOf (b), [] (std::int32_t x, std::int32_t y) { return x | y; })); }
-inline int laneBits (F4 mask) noexcept
-{
-    const I4 b = bitsOf (mask);
-    return (b.v[0] < 0 ? 1 : 0) | (b.v[1] < 0 ? 2 : 0) | (b.v[2] < 0 ? 4 : 0) | (b.v[3] < 0 ? 8 : 0);
-}
-
-inline F4 interleaveLow (F4 a, F4 b) noexcept { return { { a.v[0], b.v[0], a.v[1], b.v[1] } }; }
-inline F4 interleaveHigh (F4 a, F4 b) noexcept { return { { a.v[2], b.v[2], a.v[3], b.v[3] } }; }
-inline F4 upperPairDown (F4 a) noexcept { return { { a.v[2], a.v[3], a.v[2], a.v[3] } }; }
-inline F4 lowerPairs (F4 a, F4 b) noexcept { return { { a.v[0], a.v[1], b.v[0], b.v[1] } }; }
-inline F4 evenLanes (F4 a, F4 b) noexcept { return { { a.v[0], a.v[2], b.v[0], b.v[2] } }; }
-inline F4 oddLanes (F4 a, F4 b) noexcept { return { { a.v[1], a.v[3], b.v[1], b.v[3] } }; }
-inline F4 pair (float a, float b) noexcept { return { { a, b, 0.0f, 0.0f } }; }
-inline float lane0 (F4 a) noexcept { return a.v[0]; }
-inline float lane1 (F4 a) noexcept { return a.v[1]; }
 
 inline float horizontalMax (F4 a) noexcept
 {

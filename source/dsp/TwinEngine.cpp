@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <type_traits>
 
 namespace velmar::dsp
 {
@@ -43,6 +42,10 @@ BlockConstants BlockConstants::forSampleRate (double sampleRate)
 
 namespace
 {
+    // Work is done in sub-blocks of this many samples: the vector passes then run over a
+    // compile-time trip count, and the scratch arrays stay in L1.
+    constexpr int subBlock = 64;
+
     constexpr float levelOffset = 1e-9f; // keeps every logarithm away from zero
     constexpr float floorDb = -140.0f;
 
@@ -128,18 +131,21 @@ namespace
     struct ChannelPlan
     {
         // compressor
-        float thresholdDb, slope, kneeDb, halfKnee, inverseTwiceKnee;
+        float thresholdDb, slope, kneeDb;
         float attack, attackComplement, release, releaseComplement;
         bool peakMode, hardKnee;
         float quietBelow; // offset key levels below this give no gain reduction at all
         bool neverReduces;
 
         // gate
+        bool gateEnabled;
         float openFrom;  // offset level at which the gate opens (above the threshold)
         float holdFrom;  // offset level at which the hysteresis band starts
         float closeStepDb;
     };
 
+    // Finding the gate boundaries exactly takes a search over log10f, so the results are kept
+    // in the channel state for as long as the settings they came from.
     void findBoundaries (ChannelDspState::Boundaries& b, const ChannelSettings& s) noexcept
     {
         b.valid = true;
@@ -167,7 +173,6 @@ namespace
         }
         else
         {
-            // Every offset level is at least 1e-9 > 0: the gate always opens.
             b.openFrom = b.holdFrom = 0.0f;
         }
     }
@@ -183,8 +188,6 @@ namespace
         plan.thresholdDb = s.thresholdDbfs;
         plan.slope = s.slope;
         plan.kneeDb = s.kneeDb;
-        plan.halfKnee = 0.5f * s.kneeDb;
-        plan.inverseTwiceKnee = s.kneeDb != 0.0f ? 1.0f / (2.0f * s.kneeDb) : 0.0f;
         plan.attack = s.attackCoeff;
         plan.attackComplement = 1.0f - s.attackCoeff;
         plan.release = s.releaseCoeff;
@@ -193,9 +196,10 @@ namespace
         plan.hardKnee = s.kneeDb == 0.0f;
         plan.neverReduces = s.slope == 0.0f;
         plan.quietBelow = cache.quietBelow;
+        plan.gateEnabled = s.gateEnabled;
+        plan.closeStepDb = static_cast<float> (80.0 / (static_cast<double> (s.gateRateSeconds) * sampleRate));
         plan.openFrom = cache.openFrom;
         plan.holdFrom = cache.holdFrom;
-        plan.closeStepDb = static_cast<float> (80.0 / (static_cast<double> (s.gateRateSeconds) * sampleRate));
         return plan;
     }
 
@@ -206,15 +210,16 @@ namespace
     }
 
     // ------------------------------------------------------------------------------------
-    // Host buffers are read and written four samples at a time; only the last group of a
-    // block may be short, and it goes through a small zero-padded copy.
+    // Vector passes, four samples at a time. The scratch arrays are whole sub-blocks (padded
+    // with zeros); host buffers are read and written only up to n, the last group of four
+    // going through a small padded copy.
 
     using simd::F4;
 
+    // A group of four consecutive samples; only the last group of a partial sub-block is short.
     struct FullGroup
     {
         int start;
-        static constexpr int count = 4;
     };
 
     struct ShortGroup
@@ -241,27 +246,137 @@ namespace
             p[g.start + i] = lanes[i];
     }
 
-    // Static curve on offset levels (levels that already include the 1e-9). Groups whose
-    // levels all lie below the knee skip the logarithm: the curve is exactly 0 there.
-    inline F4 staticReduction (F4 offsetLevel, const ChannelPlan& plan) noexcept
+    // body is a generic lambda, instantiated once for whole groups (the hot loop, where it
+    // inlines into straight vector code) and once for the short tail.
+    template <typename Body>
+    inline void forGroups (int n, Body body) noexcept
+    {
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
+            body (FullGroup { i });
+        if (i < n)
+            body (ShortGroup { i, n - i });
+    }
+
+    // Scratch arrays: the padding lanes beyond n must already be 0.
+    void absoluteInto (float* dst, const float* src, int n) noexcept
+    {
+        forGroups (n, [&] (auto g) { simd::store (dst + g.start, simd::absOf (loadGroup (src, g))); });
+    }
+
+    void louderInto (float* dst, const float* a, const float* b, int n) noexcept
+    {
+        forGroups (n, [&] (auto g) {
+            // max(|a|, |b|) picking |b| only when strictly larger, as a scalar max would
+            simd::store (dst + g.start, simd::maxOf (simd::absOf (loadGroup (b, g)), simd::absOf (loadGroup (a, g))));
+        });
+    }
+
+    float maxOf (const float* v) noexcept
+    {
+        F4 m = simd::load (v);
+        for (int i = 4; i < subBlock; i += 4)
+            m = simd::maxOf (simd::load (v + i), m);
+        return simd::horizontalMax (m);
+    }
+
+    void fill (float* dst, float value) noexcept
+    {
+        for (int i = 0; i < subBlock; i += 4)
+            simd::store (dst + i, simd::broadcast (value));
+    }
+
+    // Static curve applied to offset levels (levels that already include the 1e-9).
+    template <bool Hard>
+    void reductionFromOffsetLevels (float* reduction, const float* offsetLevel, const ChannelPlan& plan) noexcept
     {
         using namespace simd;
-        const F4 zero = broadcast (0.0f);
-        if (plan.neverReduces || laneBits (greaterEqual (offsetLevel, broadcast (plan.quietBelow))) == 0)
-            return zero;
+        const F4 threshold = broadcast (plan.thresholdDb), slope = broadcast (plan.slope);
+        const F4 knee = broadcast (plan.kneeDb), minusKnee = broadcast (-plan.kneeDb);
+        const F4 halfKnee = broadcast (0.5f * plan.kneeDb);
+        // A multiply by the reciprocal instead of a divide: an ulp of a fraction of a dB.
+        const F4 inverseTwiceKnee = broadcast (plan.kneeDb != 0.0f ? 1.0f / (2.0f * plan.kneeDb) : 0.0f);
+        const F4 two = broadcast (2.0f), zero = broadcast (0.0f), floor = broadcast (floorDb);
 
-        const F4 level = maxOf (fastmath::decibelsOfPositive (offsetLevel), broadcast (floorDb));
-        const F4 x = level - broadcast (plan.thresholdDb);
-        const F4 slope = broadcast (plan.slope);
-        if (plan.hardKnee)
-            return slope * maxOf (x, zero);
+        for (int i = 0; i < subBlock; i += 4)
+        {
+            const F4 level = maxOf (fastmath::decibelsOfPositive (load (offsetLevel + i)), floor);
+            const F4 x = level - threshold;
 
-        const F4 u = x + broadcast (plan.halfKnee);
-        const F4 inKnee = slope * u * u * broadcast (plan.inverseTwiceKnee);
-        const F4 twoX = x + x;
-        return select (greaterEqual (twoX, broadcast (plan.kneeDb)), slope * x,
-                       select (lessEqual (twoX, broadcast (-plan.kneeDb)), zero, inKnee));
+            if constexpr (Hard)
+            {
+                store (reduction + i, slope * maxOf (x, zero));
+            }
+            else
+            {
+                const F4 u = x + halfKnee;
+                const F4 inKnee = slope * u * u * inverseTwiceKnee;
+                const F4 twoX = two * x;
+                const F4 r = select (greaterEqual (twoX, knee), slope * x, select (lessEqual (twoX, minusKnee), zero, inKnee));
+                store (reduction + i, r);
+            }
+        }
     }
+
+    // Peak detector: the key itself is the level. Returns false when the whole sub-block
+    // gives no gain reduction (reduction[] is then not written).
+    bool peakReduction (float* reduction, float* scratch, const float* key, const ChannelPlan& plan) noexcept
+    {
+        if (plan.neverReduces || maxOf (key) + levelOffset < plan.quietBelow)
+            return false;
+
+        const F4 offset = simd::broadcast (levelOffset);
+        for (int i = 0; i < subBlock; i += 4)
+            simd::store (scratch + i, simd::load (key + i) + offset);
+
+        if (plan.hardKnee)
+            reductionFromOffsetLevels<true> (reduction, scratch, plan);
+        else
+            reductionFromOffsetLevels<false> (reduction, scratch, plan);
+        return true;
+    }
+
+    // RMS detector: the 15 ms mean-square recurrence is serial; the rest is vectorised.
+    bool rmsReduction (float* reduction, float* scratch, const float* key, int n, float& meanSquare,
+                       float rmsCoeff, const ChannelPlan& plan) noexcept
+    {
+        const float complement = 1.0f - rmsCoeff;
+        float ms = meanSquare;
+        for (int i = 0; i < n; ++i)
+        {
+            ms = rmsCoeff * ms + complement * (key[i] * key[i]);
+            scratch[i] = ms;
+        }
+        for (int i = n; i < subBlock; ++i)
+            scratch[i] = 0.0f;
+        meanSquare = ms;
+
+        if (plan.neverReduces)
+            return false;
+
+        const F4 two = simd::broadcast (2.0f), offset = simd::broadcast (levelOffset);
+        for (int i = 0; i < subBlock; i += 4)
+            simd::store (scratch + i, simd::sqrtOf (two * simd::load (scratch + i)) + offset);
+
+        if (maxOf (scratch) < plan.quietBelow)
+            return false;
+
+        if (plan.hardKnee)
+            reductionFromOffsetLevels<true> (reduction, scratch, plan);
+        else
+            reductionFromOffsetLevels<false> (reduction, scratch, plan);
+        return true;
+    }
+
+    // ------------------------------------------------------------------------------------
+    // Serial part: gate follower, gate state machine and gain-reduction envelope. These are
+    // recurrences; both channels run in the same loop so their dependency chains overlap.
+
+    struct Running
+    {
+        float gateLevel, gateGain, envelope;
+        bool gateOpen;
+    };
 
     // The closing ramp keeps the log10f / powf round trip: its rounding is what decides the
     // exact sample at which the gain drops to 0, so it is not replaced by a multiplier.
@@ -273,229 +388,238 @@ namespace
         return next > -80.0f ? std::pow (10.0f, next / 20.0f) : 0.0f;
     }
 
-    // The (channel A, channel B) pair of sample j from the two interleaved halves of a group.
-    inline F4 pairOf (F4 low, F4 high, int j) noexcept
+    template <int Channels>
+    void serialPass (Running* run, const ChannelPlan* plan, const float* const* gateIn,
+                     const float* const* reduction, float* const* envelopeOut, float* const* gateGainOut,
+                     int n, float followCoeff, float openCoeff) noexcept
     {
-        switch (j)
+        for (int i = 0; i < n; ++i)
         {
-            case 0: return low;
-            case 1: return simd::upperPairDown (low);
-            case 2: return high;
-            default: return simd::upperPairDown (high);
+            for (int c = 0; c < Channels; ++c)
+            {
+                Running& r = run[c];
+                const ChannelPlan& p = plan[c];
+
+                const float g = gateIn[c][i];
+                const float fallen = followCoeff * r.gateLevel;
+                r.gateLevel = g < fallen ? fallen : g;
+                const float offsetLevel = r.gateLevel + levelOffset;
+
+                bool opening;
+                if (! p.gateEnabled || offsetLevel >= p.openFrom)
+                    opening = r.gateOpen = true;
+                else if (offsetLevel >= p.holdFrom)
+                    opening = r.gateOpen;
+                else
+                    opening = r.gateOpen = false;
+
+                if (opening)
+                {
+                    if (r.gateGain != 1.0f) // 1 is a fixed point of the opening step
+                        r.gateGain = 1.0f - (1.0f - r.gateGain) * openCoeff;
+                }
+                else if (r.gateGain != 0.0f) // and 0 of the closing step
+                {
+                    r.gateGain = closingStep (r.gateGain, p.closeStepDb);
+                }
+                gateGainOut[c][i] = r.gateGain;
+
+                // Selected without a branch: attack and release alternate within a waveform
+                // cycle, which a branch predictor cannot follow.
+                const float target = reduction[c][i];
+                const bool attacking = target > r.envelope;
+                const float coeff = attacking ? p.attack : p.release;
+                const float complement = attacking ? p.attackComplement : p.releaseComplement;
+                r.envelope = coeff * r.envelope + complement * target;
+                envelopeOut[c][i] = r.envelope;
+            }
         }
     }
 
-    // Back from four per-sample pairs to one four-sample vector per channel.
-    inline void splitPairs (const F4* pairs, F4& a, F4& b) noexcept
+    // ------------------------------------------------------------------------------------
+    // Output blend and displayed gain reduction.
+
+    float blendWithReduction (float* x, const float* gateGain, const float* envelope, const float* mix,
+                              const float* makeUp, const float* power, int n) noexcept
     {
-        const F4 low = simd::lowerPairs (pairs[0], pairs[1]);
-        const F4 high = simd::lowerPairs (pairs[2], pairs[3]);
-        a = simd::evenLanes (low, high);
-        b = simd::oddLanes (low, high);
+        using namespace simd;
+        const F4 one = broadcast (1.0f);
+        F4 peak = broadcast (0.0f);
+        forGroups (n, [&] (auto g) {
+            const F4 in = loadGroup (x, g);
+            const F4 m = loadGroup (mix, g);
+            const F4 p = loadGroup (power, g);
+            const F4 env = load (envelope + g.start);
+            const F4 gain = fastmath::gainOfReductionDb (env);
+            const F4 y = in * load (gateGain + g.start) * (m * gain * loadGroup (makeUp, g) + (one - m));
+            storeGroup (x, g, in + p * (y - in));
+            peak = maxOf (m * env * p, peak); // padding lanes give 0
+        });
+        return horizontalMax (peak);
+    }
+
+    void blendWithoutReduction (float* x, const float* gateGain, const float* mix, const float* makeUp,
+                                const float* power, int n) noexcept
+    {
+        using namespace simd;
+        const F4 one = broadcast (1.0f);
+        forGroups (n, [&] (auto g) {
+            const F4 in = loadGroup (x, g);
+            const F4 m = loadGroup (mix, g);
+            const F4 y = in * load (gateGain + g.start) * (m * loadGroup (makeUp, g) + (one - m));
+            storeGroup (x, g, in + loadGroup (power, g) * (y - in));
+        });
     }
 
     // ------------------------------------------------------------------------------------
-    // One pass over the block, four samples at a time. Per group: the vector work that does
-    // not depend on the recurrences (keys, levels, static curve), then the recurrences of
-    // both channels side by side in the lanes of one register (mean square, gate follower
-    // and state, gain-reduction envelope), then the vector output blend. Keeping it in one
-    // loop lets the out-of-order core fill the latency of one group's recurrences with the
-    // vector work of the next.
-    //
-    // Lanes 0 and 1 of the recurrence registers are channels A and B; with one channel, B
-    // runs on silence and is never written back.
 
     template <int Channels>
     void run (ChannelDspState* state, const ChannelSettings* settings, const BlockConstants& constants,
               const BlockIO& io, float* grMax) noexcept
     {
-        using namespace simd;
         const bool linked = Channels == 2 && io.linked;
 
         ChannelPlan plan[2];
+        Running running[2];
         for (int c = 0; c < Channels; ++c)
-            plan[c] = makePlan (settings[c], state[c].boundaries, constants.sampleRate);
-        if (Channels == 1)
         {
-            // Channel B's lanes: gate off, no reduction, its outputs are discarded.
-            plan[1] = plan[0];
-            plan[1].openFrom = plan[1].holdFrom = 0.0f;
-            plan[1].neverReduces = true;
+            plan[c] = makePlan (settings[c], state[c].boundaries, constants.sampleRate);
+            running[c] = { state[c].gateLevel, state[c].gateGain, state[c].grEnvelopeDb, state[c].gateOpen };
         }
+        const bool shareReduction = linked && plan[0].peakMode && sameCompressor (plan[0], plan[1]);
 
-        // Linked channels with the same compressor hear the same key, so they share one
-        // static curve (RMS also needs the same mean square to start from).
-        const bool shareReduction = linked && sameCompressor (plan[0], plan[1])
-                                 && (plan[0].peakMode || state[0].meanSquare == state[1].meanSquare);
-        const bool anyRms = ! plan[0].peakMode || (Channels == 2 && ! plan[1].peakMode);
+        alignas (64) float gateIn[2][subBlock];
+        alignas (64) float key[2][subBlock];
+        alignas (64) float reduction[2][subBlock];
+        alignas (64) float envelope[2][subBlock];
+        alignas (64) float gateGain[2][subBlock];
+        alignas (64) float scratch[subBlock];
 
-        const float bMeanSquare = Channels == 2 ? state[1].meanSquare : 0.0f;
-        F4 meanSquare = pair (state[0].meanSquare, bMeanSquare);
-        F4 gateLevel = pair (state[0].gateLevel, Channels == 2 ? state[1].gateLevel : 0.0f);
-        F4 envelope = pair (state[0].grEnvelopeDb, Channels == 2 ? state[1].grEnvelopeDb : 0.0f);
-        const bool bOpen = Channels == 2 ? state[1].gateOpen : true;
-        F4 gateOpen = notEqual (pair (state[0].gateOpen ? 1.0f : 0.0f, bOpen ? 1.0f : 0.0f), broadcast (0.0f));
-        float gateGain[2] = { state[0].gateGain, Channels == 2 ? state[1].gateGain : 1.0f };
+        for (int offset = 0; offset < io.numSamples; offset += subBlock)
+        {
+            const int n = std::min (subBlock, io.numSamples - offset);
+            if (n < subBlock)
+            {
+                // Padding: the vector passes read whole sub-blocks.
+                for (int c = 0; c < 2; ++c)
+                    for (int i = n; i < subBlock; ++i)
+                        gateIn[c][i] = key[c][i] = 0.0f;
+            }
 
-        // Peak-mode lanes keep their mean square: 1 * ms + 0 is ms exactly.
-        const float rmsComplement = 1.0f - constants.rmsCoeff;
-        const F4 msCoeff = pair (plan[0].peakMode ? 1.0f : constants.rmsCoeff, plan[1].peakMode ? 1.0f : constants.rmsCoeff);
-        const F4 msComplementA = broadcast (plan[0].peakMode ? 0.0f : rmsComplement);
-        const F4 msComplementB = broadcast (plan[1].peakMode ? 0.0f : rmsComplement);
-
-        const F4 follow = broadcast (constants.gateFollowCoeff);
-        const F4 offset = broadcast (levelOffset);
-        const F4 openFrom = pair (plan[0].openFrom, plan[1].openFrom);
-        const F4 holdFrom = pair (plan[0].holdFrom, plan[1].holdFrom);
-        const F4 attack = pair (plan[0].attack, plan[1].attack);
-        const F4 attackComplement = pair (plan[0].attackComplement, plan[1].attackComplement);
-        const F4 release = pair (plan[0].release, plan[1].release);
-        const F4 releaseComplement = pair (plan[0].releaseComplement, plan[1].releaseComplement);
-        const float openCoeff = constants.gateOpenCoeff;
-
-        const F4 zero = broadcast (0.0f), one = broadcast (1.0f), two = broadcast (2.0f);
-        F4 peak[2] = { zero, zero };
-
-        const auto group = [&] (auto g) {
-            constexpr bool full = std::is_same_v<decltype (g), FullGroup>;
-            const int count = g.count;
-
-            // ---- inputs -------------------------------------------------------------------
-            F4 in[2];
-            in[0] = loadGroup (io.main[0] + 0, g);
-            in[1] = Channels == 2 ? loadGroup (io.main[1], g) : zero;
-
-            F4 gate[2] = { absOf (in[0]), absOf (in[1]) };
+            // Gate inputs and keys.
+            const float* gatePtr[2];
+            const float* keyPtr[2];
             if (linked)
-                gate[0] = gate[1] = maxOf (gate[1], gate[0]); // |B| only when strictly louder
+            {
+                louderInto (gateIn[0], io.main[0] + offset, io.main[1] + offset, n);
+                gatePtr[0] = gatePtr[1] = gateIn[0];
+            }
+            else
+            {
+                for (int c = 0; c < Channels; ++c)
+                {
+                    absoluteInto (gateIn[c], io.main[c] + offset, n);
+                    gatePtr[c] = gateIn[c];
+                }
+            }
 
-            F4 key[2];
             switch (io.keys)
             {
                 case KeySource::external:
-                    key[0] = absOf (loadGroup (io.keyFirst, g));
-                    key[1] = io.keyLast != io.keyFirst ? absOf (loadGroup (io.keyLast, g)) : key[0];
-                    if (linked)
-                        key[0] = key[1] = maxOf (key[1], key[0]);
+                    if (linked || Channels == 1)
+                    {
+                        if (linked && io.keyLast != io.keyFirst)
+                            louderInto (key[0], io.keyFirst + offset, io.keyLast + offset, n);
+                        else
+                            absoluteInto (key[0], io.keyFirst + offset, n);
+                        keyPtr[0] = keyPtr[1] = key[0];
+                    }
+                    else
+                    {
+                        absoluteInto (key[0], io.keyFirst + offset, n);
+                        keyPtr[0] = key[0];
+                        if (io.keyLast != io.keyFirst)
+                        {
+                            absoluteInto (key[1], io.keyLast + offset, n);
+                            keyPtr[1] = key[1];
+                        }
+                        else
+                        {
+                            keyPtr[1] = key[0];
+                        }
+                    }
                     break;
                 case KeySource::silent:
-                    key[0] = key[1] = zero;
+                    fill (key[0], 0.0f);
+                    keyPtr[0] = keyPtr[1] = key[0];
                     break;
                 case KeySource::own:
                 default:
-                    key[0] = gate[0];
-                    key[1] = gate[1];
+                    keyPtr[0] = gatePtr[0];
+                    keyPtr[1] = gatePtr[1];
                     break;
             }
 
-            // ---- detector levels and static curve -----------------------------------------
-            F4 level[2] = { key[0] + offset, key[1] + offset };
-            if (anyRms)
-            {
-                const F4 qA = msComplementA * (key[0] * key[0]);
-                const F4 qB = msComplementB * (key[1] * key[1]);
-                const F4 qLow = interleaveLow (qA, qB), qHigh = interleaveHigh (qA, qB);
-                F4 ms[4] = { zero, zero, zero, zero };
-                for (int j = 0; j < (full ? 4 : count); ++j)
-                {
-                    meanSquare = msCoeff * meanSquare + pairOf (qLow, qHigh, j);
-                    ms[j] = meanSquare;
-                }
-                F4 msA, msB;
-                splitPairs (ms, msA, msB);
-                if (! plan[0].peakMode)
-                    level[0] = sqrtOf (two * msA) + offset;
-                if (! plan[1].peakMode)
-                    level[1] = sqrtOf (two * msB) + offset;
-            }
-
-            const F4 targetA = staticReduction (level[0], plan[0]);
-            const F4 targetB = shareReduction ? targetA : staticReduction (level[1], plan[1]);
-            const F4 tLow = interleaveLow (targetA, targetB), tHigh = interleaveHigh (targetA, targetB);
-            const F4 gLow = interleaveLow (gate[0], gate[1]), gHigh = interleaveHigh (gate[0], gate[1]);
-
-            // ---- recurrences ---------------------------------------------------------------
-            F4 env[4] = { zero, zero, zero, zero };
-            int openBits[4] = { 3, 3, 3, 3 };
-            int allOpen = 3;
-            for (int j = 0; j < (full ? 4 : count); ++j)
-            {
-                // Gate follower and hysteresis; opening = open || (inside the band && was open).
-                gateLevel = maxOf (follow * gateLevel, pairOf (gLow, gHigh, j));
-                const F4 offsetLevel = gateLevel + offset;
-                gateOpen = maskOr (greaterEqual (offsetLevel, openFrom),
-                                   maskAnd (greaterEqual (offsetLevel, holdFrom), gateOpen));
-                openBits[j] = laneBits (gateOpen) & 3;
-                allOpen &= openBits[j];
-
-                // Envelope: both candidates are computed and one is picked, which keeps the
-                // attack / release choice off the dependency chain and out of the branch
-                // predictor (they alternate within a waveform cycle).
-                const F4 target = pairOf (tLow, tHigh, j);
-                const F4 attacking = greaterThan (target, envelope);
-                envelope = select (attacking, attack * envelope + attackComplement * target,
-                                   release * envelope + releaseComplement * target);
-                env[j] = envelope;
-            }
-
-            // Gate gain: a fully open gate at unity stays there exactly; anything else takes
-            // the per-sample path with the exact closing ramp.
-            F4 gateGainOf[2] = { one, one };
-            if (! (allOpen == 3 && gateGain[0] == 1.0f && gateGain[1] == 1.0f))
-            {
-                alignas (16) float gains[2][4] = { { 1.0f, 1.0f, 1.0f, 1.0f }, { 1.0f, 1.0f, 1.0f, 1.0f } };
-                for (int j = 0; j < count; ++j)
-                {
-                    for (int c = 0; c < Channels; ++c)
-                    {
-                        float& gain = gateGain[c];
-                        if ((openBits[j] >> c) & 1)
-                            gain = 1.0f - (1.0f - gain) * openCoeff; // 1 stays 1
-                        else if (gain != 0.0f)                        // and 0 stays 0
-                            gain = closingStep (gain, plan[c].closeStepDb);
-                        gains[c][j] = gain;
-                    }
-                }
-                gateGainOf[0] = load (gains[0]);
-                gateGainOf[1] = load (gains[1]);
-            }
-
-            F4 envelopeOf[2];
-            splitPairs (env, envelopeOf[0], envelopeOf[1]);
-
-            // ---- output blend --------------------------------------------------------------
-            const F4 power = loadGroup (io.power, g);
+            // Static gain reduction per sample.
+            bool reduces[2] = { false, false };
+            const float* reductionPtr[2] = { reduction[0], reduction[1] };
             for (int c = 0; c < Channels; ++c)
             {
-                const F4 m = loadGroup (io.compMix[c], g);
-                const F4 e = envelopeOf[c];
-                const F4 gain = laneBits (notEqual (e, zero)) == 0 ? one : fastmath::gainOfReductionDb (e);
-                const F4 y = in[c] * gateGainOf[c] * (m * gain * loadGroup (io.outputGain[c], g) + (one - m));
-                storeGroup (io.main[c], g, in[c] + power * (y - in[c]));
-                peak[c] = maxOf (m * e * power, peak[c]); // padding lanes give 0
+                if (c == 1 && shareReduction)
+                {
+                    reduces[1] = reduces[0];
+                    reductionPtr[1] = reductionPtr[0];
+                    break;
+                }
+                reduces[c] = plan[c].peakMode
+                                 ? peakReduction (reduction[c], scratch, keyPtr[c], plan[c])
+                                 : rmsReduction (reduction[c], scratch, keyPtr[c], n, state[c].meanSquare,
+                                                 constants.rmsCoeff, plan[c]);
             }
-        };
 
-        const int n = io.numSamples;
-        int i = 0;
-        for (; i + 4 <= n; i += 4)
-            group (FullGroup { i });
-        if (i < n)
-            group (ShortGroup { i, n - i });
+            // An envelope resting at 0 with nothing to reduce stays exactly 0.
+            bool envelopeIdle[2] = { false, false };
+            for (int c = 0; c < Channels; ++c)
+            {
+                if (! reduces[c])
+                {
+                    envelopeIdle[c] = running[c].envelope == 0.0f;
+                    fill (reduction[c], 0.0f);
+                    reductionPtr[c] = reduction[c];
+                }
+            }
 
-        alignas (16) float lanes[4][4];
-        store (lanes[0], meanSquare);
-        store (lanes[1], gateLevel);
-        store (lanes[2], envelope);
-        const int openLanes = laneBits (gateOpen);
+            float* envPtr[2] = { envelope[0], envelope[1] };
+            float* gainPtr[2] = { gateGain[0], gateGain[1] };
+            serialPass<Channels> (running, plan, gatePtr, reductionPtr, envPtr, gainPtr, n,
+                                  constants.gateFollowCoeff, constants.gateOpenCoeff);
+
+            for (int c = 0; c < Channels; ++c)
+            {
+                float* x = io.main[c] + offset;
+                const float* m = io.compMix[c] + offset;
+                const float* o = io.outputGain[c] + offset;
+                const float* p = io.power + offset;
+
+                if (envelopeIdle[c])
+                {
+                    blendWithoutReduction (x, gateGain[c], m, o, p, n);
+                    grMax[c] = std::max (grMax[c], 0.0f);
+                }
+                else
+                {
+                    const float peak = blendWithReduction (x, gateGain[c], envelope[c], m, o, p, n);
+                    grMax[c] = std::max (grMax[c], peak);
+                }
+            }
+        }
+
         for (int c = 0; c < Channels; ++c)
         {
-            state[c].meanSquare = lanes[0][c];
-            state[c].gateLevel = lanes[1][c];
-            state[c].grEnvelopeDb = lanes[2][c];
-            state[c].gateOpen = ((openLanes >> c) & 1) != 0;
-            state[c].gateGain = gateGain[c];
-            grMax[c] = std::max (grMax[c], horizontalMax (peak[c]));
+            state[c].gateLevel = running[c].gateLevel;
+            state[c].gateGain = running[c].gateGain;
+            state[c].grEnvelopeDb = running[c].envelope;
+            state[c].gateOpen = running[c].gateOpen;
         }
     }
 } // namespace
