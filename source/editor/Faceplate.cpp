@@ -1,0 +1,22 @@
+#include "editor/Faceplate.h"
+
+#include "BinaryData.h"
+#include "editor/Panel.h"
+
+VelmarTwinFaceplate::VelmarTwinFaceplate()
+    : panelImage (juce::ImageCache::getFromMemory (BinaryData::panel_png, BinaryData::panel_pngSize))
+{
+    setSize (Panel::width, Panel::height);
+    setOpaque (true);
+}
+
+VelmarTwinFaceplate::~VelmarTwinFaceplate() = default;
+
+void VelmarTwinFaceplate::paint (juce::Graphics& g)
+{
+    // The editor scales the faceplate by a transform, so at any scale but 1 the picture is
+    // resampled here; high quality keeps the printed legends crisp.
+    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+    g.setOpacity (1.0f);
+    g.drawImageTransformed (panelImage, juce::AffineTransform(), false);
+}
