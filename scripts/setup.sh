@@ -15,6 +15,14 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # headless display for the editor tests
   xvfb xauth
+  # the Standalone application's test finds its window on the virtual display
+  x11-utils
+  # the Windows cross-build (MinGW-w64 with POSIX threads), dpkg-source for the source packages
+  # of the libraries it builds statically, and Wine to load its module and run its DSP tests
+  g++-mingw-w64-x86-64-posix dpkg-dev wine64
+  # the sanitizer and fuzzing stage: Clang with its sanitizer and libFuzzer runtimes, and the
+  # symbolizer that turns their reports into file and line
+  clang libclang-rt-14-dev llvm
 )
 
 missing=()

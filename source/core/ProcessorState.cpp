@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+#include "core/XmlInput.h"
+
 namespace
 {
 // Keeps the gang from mirroring restored values, and makes it re-read them, on every way out.
@@ -33,11 +35,43 @@ void dropNaNValues (juce::XmlElement& root)
         if (child->hasAttribute ("value") && std::isnan (child->getDoubleAttribute ("value")))
             child->removeAttribute ("value");
 }
+
+// The parser keeps an attribute written twice; the tree then reads the first and saves the last,
+// so a host's save and reopen would change the value. Only the first counts.
+void dropRepeatedAttributes (juce::XmlElement& element)
+{
+    juce::StringArray names, values;
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+        if (! names.contains (element.getAttributeName (i)))
+        {
+            names.add (element.getAttributeName (i));
+            values.add (element.getAttributeValue (i));
+        }
+
+    if (names.size() != element.getNumAttributes())
+    {
+        element.removeAllAttributes();
+        for (int i = 0; i < names.size(); ++i)
+            element.setAttribute (names[i], values[i]);
+    }
+
+    for (auto* child : element.getChildIterator())
+        dropRepeatedAttributes (*child);
+}
 } // namespace
 
 void VelmarTwinAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    const auto state = apvts.copyState();
+    auto state = apvts.copyState();
+
+    // The tree only learns a value when its parameter moves, so after restoring a state that
+    // lacked some values (or a bare root) those children stay without one. The copy is ours to
+    // complete: a saved state always names every value.
+    for (auto* p : getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+            if (auto child = state.getChildWithProperty ("id", ranged->getParameterID()); child.isValid() && ! child.hasProperty ("value"))
+                child.setProperty ("value", ranged->convertFrom0to1 (ranged->getValue()), nullptr);
+
     if (const auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
 }
@@ -46,7 +80,7 @@ void VelmarTwinAudioProcessor::setStateInformation (const void* data, int sizeIn
 {
     const ScopedGangSuspension suspension (gang.get());
 
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto xml = velmar::xml::parseStateBlob (data, sizeInBytes);
     if (xml == nullptr || xml->getTagName() != apvts.state.getType().toString())
         return;
 
@@ -54,22 +88,25 @@ void VelmarTwinAudioProcessor::setStateInformation (const void* data, int sizeIn
     for (const auto* child : xml->getChildIterator())
         hasLink = hasLink || child->getStringAttribute ("id") == velmar::ids::link;
 
+    dropRepeatedAttributes (*xml);
     dropNaNValues (*xml);
     apvts.replaceState (juce::ValueTree::fromXml (*xml));
 
     // The tree re-binds the parameters itself; this pass makes sure the host hears of every value
-    // that moved. No gestures: a restore is not a user edit.
+    // that moved. No gestures: a restore is not a user edit. The values are read from the parsed
+    // text, which holds what the tree now holds: the live tree belongs to the message thread,
+    // whose timer writes into it while a host restores on a thread of its own.
     for (auto* p : getParameters())
     {
         auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
         if (ranged == nullptr)
             continue;
 
-        const auto child = apvts.state.getChildWithProperty ("id", ranged->getParameterID());
-        if (! child.isValid() || ! child.hasProperty ("value"))
+        const auto* child = xml->getChildByAttribute ("id", ranged->getParameterID());
+        if (child == nullptr || ! child->hasAttribute ("value"))
             continue;
 
-        const auto normalised = ranged->convertTo0to1 ((float) child.getProperty ("value"));
+        const auto normalised = ranged->convertTo0to1 ((float) child->getDoubleAttribute ("value"));
         if (std::abs (normalised - ranged->getValue()) > 1.0e-6f)
             ranged->setValueNotifyingHost (normalised);
     }

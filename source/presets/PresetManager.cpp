@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/XmlInput.h"
 #include "presets/UserFolder.h"
 
 namespace velmar
@@ -107,6 +108,14 @@ void PresetManager::selectFirst (const juce::String& name, bool isUser)
 
 void PresetManager::markCurrent (const juce::String& name, bool isUser)
 {
+    // The tree belongs to the message thread: the parameter state's timer writes values into it
+    // there, and two threads notifying its listeners at once corrupt the listener list. A host
+    // that loads programs or restores state on a thread of its own waits here for a gap between
+    // messages (with no message manager there is no such timer to meet).
+    std::unique_ptr<juce::MessageManagerLock> messageThread;
+    if (auto* mm = juce::MessageManager::getInstanceWithoutCreating(); mm != nullptr && ! mm->isThisTheMessageThread())
+        messageThread = std::make_unique<juce::MessageManagerLock>();
+
     state.state.setProperty (presetNameProperty, name, nullptr);
     state.state.setProperty (presetIsUserProperty, isUser, nullptr);
 }
@@ -140,7 +149,7 @@ void PresetManager::refresh()
         for (const auto& file : files)
         {
             auto name = file.getFileNameWithoutExtension();
-            if (auto xml = juce::parseXML (file))
+            if (auto xml = xml::parseFile (file))
                 if (xml->hasAttribute ("name"))
                     name = xml->getStringAttribute ("name");
 
@@ -176,7 +185,7 @@ void PresetManager::load (int index)
     }
     else
     {
-        const auto xml = juce::parseXML (entry.file);
+        const auto xml = xml::parseFile (entry.file);
         if (xml == nullptr || ! xml->hasTagName (rootTag))
         {
             if (onAfterLoad)

@@ -11,7 +11,11 @@ protected:
     static constexpr double sampleRate = 48000.0;
     static constexpr int blockSize = 512;
 
-    static juce::File bundle() { return juce::File (VELMAR_VST3_BUNDLE); }
+    // VELMAR_VST3_BUNDLE in the environment points the tests at an installed copy instead of the build's.
+    static juce::File bundle()
+    {
+        return juce::File (juce::SystemStats::getEnvironmentVariable ("VELMAR_VST3_BUNDLE", VELMAR_VST3_BUNDLE));
+    }
 
     void SetUp() override
     {

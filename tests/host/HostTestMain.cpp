@@ -11,6 +11,9 @@ static juce::File useTemporaryConfigHome()
                             .getChildFile ("velmar-host-config-" + juce::Uuid().toString());
     folder.createDirectory();
     setenv ("XDG_CONFIG_HOME", folder.getFullPathName().toRawUTF8(), 1);
+    // The LV2 hosting always searches ~/.lv2 first; a copy installed there would stand in for the
+    // bundle under test, so home is private too.
+    setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
     return folder;
 }
 

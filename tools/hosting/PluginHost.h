@@ -5,12 +5,15 @@
 
 namespace velmar::hosting
 {
-// Loads a VST3 bundle the way a DAW does: scan the module's factory, then instantiate its first
-// class through the framework's VST3 hosting. Must be used on the message thread.
+// Loads a plug-in bundle the way a DAW does: a ".vst3" bundle through the framework's VST3 hosting
+// (scan the module's factory, instantiate its first class), a ".lv2" bundle through its LV2
+// hosting (read the bundle's manifest, instantiate the plug-in it names). Must be used on the
+// message thread.
 class PluginHost
 {
 public:
     PluginHost();
+    ~PluginHost();
 
     // Returns null and fills `error` when the bundle is missing or holds no loadable plug-in.
     std::unique_ptr<juce::AudioPluginInstance> load (const juce::File& bundle, double sampleRate, int blockSize,
@@ -19,14 +22,25 @@ public:
     const juce::PluginDescription& lastDescription() const { return description; }
 
 private:
+    bool describeLv2 (const juce::File& bundle, juce::String& error);
+
     juce::VST3PluginFormat format;
+    // Made on first use: the LV2 hosting reads the whole system's LV2 folders when it starts.
+    std::unique_ptr<juce::LV2PluginFormat> lv2;
+    juce::StringArray lv2Folders;
     juce::PluginDescription description;
 };
 
 // The numeric identifier a VST3 host sees for a parameter the plug-in registered as `id`.
 juce::String vst3ParameterId (const juce::String& id);
 
-// Finds a hosted parameter by the identifier the plug-in gave it.
+// The identifier an LV2 host sees for it: the parameter's property, the plug-in's URI plus ":id".
+juce::String lv2ParameterId (const juce::String& pluginUri, const juce::String& id);
+
+// The URI of the plug-in that an LV2 bundle's manifest declares; empty if there is none.
+juce::String lv2PluginUri (const juce::File& bundle);
+
+// Finds a hosted parameter by the identifier the plug-in gave it, in either format.
 juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance&, const juce::String& id);
 
 // Xlib ends the process on the first protocol error unless a handler is installed; hosted editors

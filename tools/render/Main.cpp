@@ -10,10 +10,11 @@ int main (int argc, char* argv[])
 {
     velmar::render::RenderOptions options;
     juce::StringArray args;
-    for (int i = 1; i < argc; ++i)
-        args.add (juce::CharPointer_UTF8 (argv[i]));
+    auto parsed = velmar::render::readArguments (argc, argv, args);
+    if (parsed.wasOk())
+        parsed = velmar::render::parseCommandLine (args, options);
 
-    if (auto parsed = velmar::render::parseCommandLine (args, options); parsed.failed())
+    if (parsed.failed())
     {
         std::cerr << "velmar_render: " << parsed.getErrorMessage() << std::endl;
         return 2;

@@ -1,6 +1,7 @@
 #include "Presets.h"
 
 #include "core/ParameterIds.h"
+#include "core/XmlInput.h"
 #include "hosting/PluginHost.h"
 
 namespace velmar::render
@@ -20,7 +21,7 @@ std::vector<UserPreset> readUserPresets()
 
     for (const auto& file : userPresetFolder().findChildFiles (juce::File::findFiles, false, "*.vtwn"))
     {
-        auto xml = juce::parseXML (file);
+        auto xml = xml::parseFile (file);
         if (xml == nullptr || ! xml->hasTagName ("OrrowellPreset"))
             continue;
 

@@ -60,6 +60,18 @@ juce::Result storeOption (const juce::String& name, const juce::String& value, R
 }
 } // namespace
 
+juce::Result readArguments (int argc, const char* const* argv, juce::StringArray& args)
+{
+    // A file name typed in a Latin-1 terminal is the usual way such bytes arrive.
+    for (int i = 1; i < argc; ++i)
+    {
+        if (! juce::CharPointer_UTF8::isValidString (argv[i], (int) std::strlen (argv[i])))
+            return juce::Result::fail ("argument " + juce::String (i) + " is not UTF-8 text");
+        args.add (juce::CharPointer_UTF8 (argv[i]));
+    }
+    return juce::Result::ok();
+}
+
 juce::Result parseCommandLine (const juce::StringArray& args, RenderOptions& options)
 {
     juce::StringArray files;

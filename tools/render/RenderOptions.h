@@ -27,6 +27,10 @@ struct RenderOptions
     bool rendersDemo() const { return input == juce::File(); }
 };
 
+// The arguments after the program name as strings; fails for one that is not UTF-8, which the
+// framework's strings would read (and copy) past its end.
+juce::Result readArguments (int argc, const char* const* argv, juce::StringArray& args);
+
 // Fills `options` from the arguments after the program name; fails with a one-line reason.
 juce::Result parseCommandLine (const juce::StringArray& args, RenderOptions& options);
 

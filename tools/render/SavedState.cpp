@@ -1,5 +1,7 @@
 #include "SavedState.h"
 
+#include "core/XmlInput.h"
+
 namespace velmar::render
 {
 namespace
@@ -39,7 +41,7 @@ juce::Result SavedState::read (const juce::File& stateFile)
         return juce::Result::ok();
     }
 
-    if (auto xml = juce::AudioProcessor::getXmlFromBinary (data.getData(), (int) data.getSize()))
+    if (auto xml = xml::parseStateBlob (data.getData(), (int) data.getSize()))
     {
         if (xml->hasTagName (hostEnvelopeTag))
             return juce::Result::ok();
@@ -54,13 +56,19 @@ juce::Result SavedState::read (const juce::File& stateFile)
                                    + ">, not <" + pluginTreeTag + ">)");
     }
 
-    if (auto xml = juce::parseXML (data.toString()))
+    const auto text = xml::textFromBytes (data.getData(), data.getSize());
+    if (auto xml = xml::parseText (text))
     {
         if (xml->hasTagName (pluginTreeTag) || xml->hasTagName (hostEnvelopeTag))
         {
-            juce::MemoryBlock binary;
-            juce::AudioProcessor::copyXmlToBinary (*xml, binary);
-            data = xml->hasTagName (pluginTreeTag) ? wrapForHostedInstance (binary) : binary;
+            // The text itself goes into the envelope: the framework's writer can crash (a null
+            // line break) on trees it parsed from unusual text.
+            juce::MemoryOutputStream binary;
+            binary.writeInt (0x21324356);
+            binary.writeInt ((int) text.getNumBytesAsUTF8());
+            binary.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+            binary.writeByte (0);
+            data = xml->hasTagName (pluginTreeTag) ? wrapForHostedInstance (binary.getMemoryBlock()) : binary.getMemoryBlock();
             return juce::Result::ok();
         }
 
@@ -101,7 +109,7 @@ std::map<juce::String, juce::String> readSavedParameterValues (juce::AudioPlugin
 
     juce::MemoryBlock hostState;
     plugin.getStateInformation (hostState);
-    const auto envelope = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    const auto envelope = xml::parseStateBlob (hostState.getData(), (int) hostState.getSize());
     if (envelope == nullptr)
         return values;
 
@@ -109,7 +117,7 @@ std::map<juce::String, juce::String> readSavedParameterValues (juce::AudioPlugin
     if (auto* component = envelope->getChildByName ("IComponent"))
         componentState.fromBase64Encoding (component->getAllSubText());
 
-    if (auto tree = juce::AudioProcessor::getXmlFromBinary (componentState.getData(), (int) componentState.getSize()))
+    if (auto tree = xml::parseStateBlob (componentState.getData(), (int) componentState.getSize()))
         for (auto* param : tree->getChildWithTagNameIterator ("PARAM"))
             if (param->hasAttribute ("id") && param->hasAttribute ("value"))
                 values[param->getStringAttribute ("id")] = param->getStringAttribute ("value");

@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# The instrumented test stages, built with Clang in build trees of their own:
+#
+#   asan  build-asan, AddressSanitizer + UndefinedBehaviorSanitizer: the unit, DSP, host-level,
+#         renderer, soak and fuzz-replay tests (the host-level tests load the bundle built there)
+#   fuzz  the same tree: each libFuzzer target for VELMAR_FUZZ_SECONDS (default 60) from its
+#         seed corpus; new inputs go to a scratch folder, never into the repository
+#   tsan  build-tsan, ThreadSanitizer: the concurrency tests
+#
+# Usage: scripts/sanitizer-tests.sh [asan|fuzz|tsan ...]   (no argument: all three, in that order)
+# Longer runs: VELMAR_FUZZ_SECONDS, VELMAR_SOAK_SECONDS, VELMAR_CONCURRENCY_SECONDS.
+# Build directories: VELMAR_ASAN_BUILD_DIR, VELMAR_TSAN_BUILD_DIR.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+asan_dir="${VELMAR_ASAN_BUILD_DIR:-$root/build-asan}"
+tsan_dir="${VELMAR_TSAN_BUILD_DIR:-$root/build-tsan}"
+jobs="$(nproc 2>/dev/null || echo 2)"
+stages=("$@")
+[ ${#stages[@]} -gt 0 ] || stages=(asan fuzz tsan)
+
+supp="$root/tests/sanitizers"
+export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:check_initialization_order=1:strict_init_order=1"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$supp/tsan.supp"
+
+elapsed() { echo "sanitizers: $1 took $(( $(date +%s) - $2 )) s"; }
+
+# -O1 with line tables keeps the instrumented framework quick to build and the reports readable.
+configure() {
+  local dir="$1"; shift
+  if [ ! -f "$dir/CMakeCache.txt" ]; then
+    cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+      -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG" \
+      "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG" "$@"
+  fi
+}
+
+build_asan() {
+  local t0; t0=$(date +%s)
+  configure "$asan_dir" -DVELMAR_SANITIZERS=address,undefined -DVELMAR_FUZZERS=ON
+  cmake --build "$asan_dir" -j "$jobs" --target velmar_unit_tests velmar_concurrency_tests velmar_dsp_tests \
+    velmar_host_tests velmar_render_tests velmar_soak_tests velmar_fuzz_replay_plugin velmar_fuzz_replay_render velmar_fuzzers
+  elapsed "ASan/UBSan build" "$t0"
+}
+
+run_asan() {
+  build_asan
+  local t0; t0=$(date +%s)
+  xvfb-run -a --server-args="-screen 0 1920x1080x24" \
+    ctest --test-dir "$asan_dir" -L '^(unit|concurrency|dsp|host|tools|soak|fuzz)$' --output-on-failure --no-tests=error -j "$jobs"
+  elapsed "ASan/UBSan tests" "$t0"
+}
+
+run_fuzz() {
+  [ -x "$asan_dir/tests/fuzz/velmar_fuzz_state" ] || build_asan
+  local seconds="${VELMAR_FUZZ_SECONDS:-60}" failed=0 name
+  for name in state presets render-args render-files; do
+    local t0 bin work seeds=() dict=()
+    t0=$(date +%s)
+    bin="$asan_dir/tests/fuzz/velmar_fuzz_${name//-/_}"
+    work="$(mktemp -d "${TMPDIR:-/tmp}/velmar-fuzz-$name.XXXXXX")"
+    mkdir "$work/corpus"
+    seeds=("$root/tests/fuzz/corpus/$name")
+    [ -d "$root/tests/fuzz/regressions/$name" ] && seeds+=("$root/tests/fuzz/regressions/$name")
+    [ "$name" = render-args ] || dict=("-dict=$root/tests/fuzz/xml.dict")
+    # The first folder collects what the run discovers; the seed folders are only read.
+    if "$bin" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+         -artifact_prefix="$work/" "${dict[@]}" "$work/corpus" "${seeds[@]}" > "$work/log" 2>&1; then
+      grep -E '^(Done|stat::number_of_executed_units|stat::peak_rss_mb)' "$work/log" | tr '\n' ' '
+      echo
+      rm -rf "$work"
+    else
+      failed=1
+      local keep="$asan_dir/fuzz-findings/$name"
+      mkdir -p "$keep"
+      cp "$work"/crash-* "$work"/leak-* "$work"/timeout-* "$work"/oom-* "$keep"/ 2>/dev/null || true
+      tail -n 60 "$work/log"
+      echo "sanitizers: fuzz target $name failed; inputs kept in $keep, log in $work/log"
+    fi
+    elapsed "fuzzing $name" "$t0"
+  done
+  return "$failed"
+}
+
+run_tsan() {
+  local t0; t0=$(date +%s)
+  configure "$tsan_dir" -DVELMAR_SANITIZERS=thread
+  cmake --build "$tsan_dir" -j "$jobs" --target velmar_concurrency_tests
+  elapsed "TSan build" "$t0"
+  t0=$(date +%s)
+  # Clang 14's ThreadSanitizer cannot map its shadow memory under the address randomisation of
+  # newer kernels; the run goes without it.
+  setarch "$(uname -m)" -R "$tsan_dir/tests/velmar_concurrency_tests"
+  elapsed "TSan tests" "$t0"
+}
+
+for stage in "${stages[@]}"; do
+  case "$stage" in
+    asan) run_asan ;;
+    fuzz) run_fuzz ;;
+    tsan) run_tsan ;;
+    *) echo "sanitizer-tests.sh: unknown stage '$stage' (asan, fuzz, tsan)" >&2; exit 2 ;;
+  esac
+done

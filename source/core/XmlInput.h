@@ -1,0 +1,72 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+// Reads XML that comes from outside (a host's saved state, a user's preset file) around two
+// faults of the framework's parser (JUCE 7.0.5):
+// - A processing instruction inside an element followed by text ("<a><?x?>b</a>") sends it
+//   into an endless loop, so one damaged state or preset file would hang the host.
+// - Its UTF-8 walker steps over as many bytes as a lead byte announces without checking them,
+//   while its searches step over only the continuation bytes really there, so text that is not
+//   UTF-8 (a file cut off inside a character, or written in Latin-1) is read past its end.
+//   Such text is refused as unreadable; the plug-in and its tools only ever write UTF-8.
+// The plug-in and its tools never write a processing instruction other than the declaration
+// that opens a document, so any later one marks the text as not ours and it is refused.
+namespace velmar::xml
+{
+inline bool hasLaterProcessingInstruction (const juce::String& text)
+{
+    auto start = text.indexOf ("<?");
+    if (start < 0)
+        return false;
+    if (text.substring (0, start).trim().isNotEmpty())
+        return true;
+    const auto end = text.indexOf (start + 2, "?>");
+    return end < 0 || text.indexOf (end + 2, "<?") >= 0;
+}
+
+inline std::unique_ptr<juce::XmlElement> parseText (const juce::String& text)
+{
+    if (hasLaterProcessingInstruction (text))
+        return {};
+    return juce::parseXML (text);
+}
+
+// Text from raw bytes, empty unless they are UTF-8 (up to a first zero byte, where the text
+// ends). The zeros after the copy keep even the check itself inside the buffer.
+inline juce::String textFromBytes (const void* data, size_t size)
+{
+    juce::MemoryBlock padded (data, size);
+    padded.append ("\0\0\0\0", 4);
+    const auto* text = static_cast<const char*> (padded.getData());
+    if (! juce::CharPointer_UTF8::isValidString (text, (int) size))
+        return {};
+    return juce::String::createStringFromData (text, (int) padded.getSize());
+}
+
+inline std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file)
+{
+    juce::MemoryBlock data;
+    if (! file.loadFileAsData (data))
+        return {};
+    return parseText (textFromBytes (data.getData(), data.getSize()));
+}
+
+// The framework's binary envelope for XML state (AudioProcessor::copyXmlToBinary): the magic
+// number, the text's length, the text. Only the bytes present are read.
+inline std::unique_ptr<juce::XmlElement> parseStateBlob (const void* data, int sizeInBytes)
+{
+    constexpr juce::uint32 magic = 0x21324356;
+    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magic)
+        return {};
+
+    const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+    if (length <= 0)
+        return {};
+
+    const auto size = (size_t) juce::jmin (sizeInBytes - 8, length);
+    return parseText (textFromBytes (juce::addBytesToPointer (data, 8), size));
+}
+} // namespace velmar::xml

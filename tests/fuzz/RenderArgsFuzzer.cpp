@@ -1,0 +1,59 @@
+// The renderer's command line, as a shell or a script might hand it over: arguments in any
+// order and any spelling. Parsing must never crash, and whatever it accepts must be a complete
+// job: an output file, an input unless the demo was asked for, settings the catalogue accepts.
+//
+// Input: the arguments, separated by NUL bytes.
+
+#include "FuzzSupport.h"
+#include "ParameterCatalogue.h"
+#include "RenderOptions.h"
+
+namespace velmar::fuzz
+{
+int renderCommandLine (const uint8_t* data, size_t size)
+{
+    // Read exactly as main() reads argv: NUL-terminated bytes, whatever their encoding.
+    auto parts = splitAtNul (data, size);
+    std::vector<const char*> argv { "velmar_render" };
+    for (auto& part : parts)
+    {
+        part.append ("", 1);
+        argv.push_back (static_cast<const char*> (part.getData()));
+    }
+
+    juce::StringArray args;
+    render::RenderOptions options;
+    auto result = render::readArguments ((int) argv.size(), argv.data(), args);
+    if (result.wasOk())
+        result = render::parseCommandLine (args, options);
+    if (result.failed())
+    {
+        if (result.getErrorMessage().isEmpty())
+            fail ("a refusal without a reason");
+        return 0;
+    }
+
+    if (options.showHelp)
+        return 0;
+
+    if (options.output == juce::File())
+        fail ("accepted without an output file");
+    if (options.rendersDemo() != options.demo)
+        fail ("accepted with an input file and --demo, or with neither");
+
+    for (const auto& setting : options.settings)
+    {
+        juce::String plain;
+        if (render::checkSetting (setting, plain).failed())
+            fail ("accepted --set " + setting.id + "=" + setting.value + ", which the catalogue refuses");
+    }
+    return 0;
+}
+} // namespace velmar::fuzz
+
+#if VELMAR_LIBFUZZER
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    return velmar::fuzz::renderCommandLine (data, size);
+}
+#endif
