@@ -3,48 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
+#include "AllocationProbe.h"
 #include "ProcessorRig.h"
 
-namespace
-{
-std::atomic<bool> countingAllocations { false };
-std::atomic<int> allocations { 0 };
-
-struct AllocationProbe
-{
-    AllocationProbe() { allocations = 0; countingAllocations = true; }
-    ~AllocationProbe() { countingAllocations = false; }
-    int count() const { return allocations.load(); }
-};
-} // namespace
-
-// Counts every heap allocation made while a probe is active, on any thread.
-void* operator new (std::size_t size)
-{
-    if (countingAllocations.load (std::memory_order_relaxed))
-        allocations.fetch_add (1, std::memory_order_relaxed);
-    if (auto* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[] (std::size_t size) { return operator new (size); }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
-// The nothrow forms too: left to the runtime, they allocate from a heap that the replaced
-// operator delete does not own (AddressSanitizer reports every such pair as a mismatch).
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept
-{
-    try { return operator new (size); } catch (...) { return nullptr; }
-}
-void* operator new[] (std::size_t size, const std::nothrow_t& tag) noexcept { return operator new (size, tag); }
-void operator delete (void* p, const std::nothrow_t&) noexcept { std::free (p); }
-void operator delete[] (void* p, const std::nothrow_t&) noexcept { std::free (p); }
+using velmar::testing::AllocationProbe;
 
 TEST (RealtimeSafety, ProcessBlockNeverAllocatesInAnyAcceptedLayout)
 {

@@ -9,45 +9,13 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
-#include <new>
 
+#include "AllocationProbe.h"
 #include "core/PluginProcessor.h"
 #include "PresetTestSupport.h"
-
-namespace
-{
-std::atomic<bool> countingAllocations { false };
-std::atomic<long> allocations { 0 };
-} // namespace
-
-// Counts every heap allocation made while processBlock runs. This executable holds only the
-// soak, so the replacement sees nothing else.
-void* operator new (std::size_t size)
-{
-    if (countingAllocations.load (std::memory_order_relaxed))
-        allocations.fetch_add (1, std::memory_order_relaxed);
-    if (auto* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[] (std::size_t size) { return operator new (size); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept
-{
-    if (countingAllocations.load (std::memory_order_relaxed))
-        allocations.fetch_add (1, std::memory_order_relaxed);
-    return std::malloc (size == 0 ? 1 : size);
-}
-void* operator new[] (std::size_t size, const std::nothrow_t& tag) noexcept { return operator new (size, tag); }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete (void* p, const std::nothrow_t&) noexcept { std::free (p); }
-void operator delete[] (void* p, const std::nothrow_t&) noexcept { std::free (p); }
 
 namespace
 {
@@ -218,13 +186,14 @@ private:
         const auto delivered = connected && random.nextInt (10) == 0 ? mainChannels : channels;
         juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), delivered, n);
 
-        allocations = 0;
-        countingAllocations = true;
-        processor.processBlock (block, midi);
-        countingAllocations = false;
-
-        if (allocations.load() != 0)
-            return juce::String (allocations.load()) + " allocations in processBlock";
+        long allocationsInBlock = 0;
+        {
+            velmar::testing::AllocationProbe probe;
+            processor.processBlock (block, midi);
+            allocationsInBlock = probe.count();
+        }
+        if (allocationsInBlock != 0)
+            return juce::String ((juce::int64) allocationsInBlock) + " allocations in processBlock";
 
         for (int ch = 0; ch < mainChannels; ++ch)
         {
