@@ -6,11 +6,6 @@
 
 #include <functional>
 
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
-
 namespace
 {
 // The framework is built without modal loops: the host's and the embedded view's messages are

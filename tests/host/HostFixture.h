@@ -4,6 +4,52 @@
 
 #include "hosting/PluginHost.h"
 
+namespace juce
+{
+// The framework is built without modal loops; hosts' messages are dispatched one at a time.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
+namespace velmar::hosttest
+{
+inline const char* const factoryNames[] = {
+    "Init",
+    "Kick Gate & Punch", "Snare Gate Tight", "Tom Gate", "Drum Bus Pump", "Room Smash", "Overheads Control",
+    "Vocal Leveller", "Vocal Peak Catcher", "Podcast Voice", "Backing Vocals",
+    "Bass Even", "Bass Limit", "Slap Bass Tame",
+    "Guitar Sustain", "Clean Guitar Gate", "Keys Smooth", "Synth Squash",
+    "Mix Bus Glue", "Stereo Bus Limit", "Stereo Mix Gentle", "Stem Control",
+    "Noise Gate Only", "Hum Gate", "Hard Gate Chop", "Gated Reverb Snare",
+    "Limiter Safety", "Brickwall", "Parallel Smash", "Pump Effect", "Transparent Level",
+};
+
+inline void runMessageLoop (int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+    while (juce::Time::getMillisecondCounter() < end)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+}
+
+// `seconds` of a 1 kHz tone at `amplitude` on both main channels of `buffer` (already sized),
+// block by block; the buffer holds the last block afterwards.
+inline void runTone (juce::AudioPluginInstance& plugin, juce::AudioBuffer<float>& buffer, float amplitude,
+                     double seconds, double sampleRate)
+{
+    const auto blockSize = buffer.getNumSamples();
+    juce::MidiBuffer midi;
+    for (int done = 0; done < (int) (seconds * sampleRate); done += blockSize)
+    {
+        buffer.clear();
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < blockSize; ++i)
+                buffer.setSample (ch, i, amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * 1000.0
+                                                                        * (double) (done + i) / sampleRate));
+        plugin.processBlock (buffer, midi);
+    }
+}
+} // namespace velmar::hosttest
+
 // Loads the built bundle afresh for each test, as a DAW creates a new instance per track.
 class HostedPluginTest : public ::testing::Test
 {

@@ -6,10 +6,8 @@
 
 #include <set>
 
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
+using velmar::hosttest::factoryNames;
+using velmar::hosttest::runMessageLoop;
 
 namespace
 {
@@ -79,25 +77,6 @@ const Expected parameters[] = {
     { "scExternal", "Side-Chain External", "Internal" },
 };
 
-const char* const factoryNames[] = {
-    "Init",
-    "Kick Gate & Punch", "Snare Gate Tight", "Tom Gate", "Drum Bus Pump", "Room Smash", "Overheads Control",
-    "Vocal Leveller", "Vocal Peak Catcher", "Podcast Voice", "Backing Vocals",
-    "Bass Even", "Bass Limit", "Slap Bass Tame",
-    "Guitar Sustain", "Clean Guitar Gate", "Keys Smooth", "Synth Squash",
-    "Mix Bus Glue", "Stereo Bus Limit", "Stereo Mix Gentle", "Stem Control",
-    "Noise Gate Only", "Hum Gate", "Hard Gate Chop", "Gated Reverb Snare",
-    "Limiter Safety", "Brickwall", "Parallel Smash", "Pump Effect", "Transparent Level",
-};
-
-void runMessageLoop (int milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-    while (juce::Time::getMillisecondCounter() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-}
-
 // A host's typed text: both formats read a plain number (the VST3 through the plug-in's own
 // parsing, the LV2 through the range its manifest declares).
 void setPlain (juce::AudioProcessorParameter& p, float plain) { p.setValue (p.getValueForText (juce::String (plain))); }
@@ -159,16 +138,7 @@ protected:
     const juce::AudioBuffer<float>& runTone (float amplitude, double seconds)
     {
         buffer.setSize (channelsOf (*plugin), blockSize);
-        juce::MidiBuffer midi;
-        for (int done = 0; done < (int) (seconds * sampleRate); done += blockSize)
-        {
-            buffer.clear();
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < blockSize; ++i)
-                    buffer.setSample (ch, i, amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * 1000.0
-                                                                            * (double) (done + i) / sampleRate));
-            plugin->processBlock (buffer, midi);
-        }
+        velmar::hosttest::runTone (*plugin, buffer, amplitude, seconds, sampleRate);
         return buffer;
     }
 

@@ -3,37 +3,16 @@
 
 #include "HostFixture.h"
 
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
+using velmar::hosttest::factoryNames;
+using velmar::hosttest::runMessageLoop;
 
 namespace
 {
-const char* const factoryNames[] = {
-    "Init",
-    "Kick Gate & Punch", "Snare Gate Tight", "Tom Gate", "Drum Bus Pump", "Room Smash", "Overheads Control",
-    "Vocal Leveller", "Vocal Peak Catcher", "Podcast Voice", "Backing Vocals",
-    "Bass Even", "Bass Limit", "Slap Bass Tame",
-    "Guitar Sustain", "Clean Guitar Gate", "Keys Smooth", "Synth Squash",
-    "Mix Bus Glue", "Stereo Bus Limit", "Stereo Mix Gentle", "Stem Control",
-    "Noise Gate Only", "Hum Gate", "Hard Gate Chop", "Gated Reverb Snare",
-    "Limiter Safety", "Brickwall", "Parallel Smash", "Pump Effect", "Transparent Level",
-};
-
 constexpr int numOwnParameters = 25; // the wrapper's bypass and program parameters follow
 
 // Lets the plug-in's timers (the stereo-link gang polls every 33 ms) and the host's parameter
 // dispatch run, as they would between a DAW's UI events. The framework is built without modal
 // loops, so messages are dispatched one at a time with its own per-message step.
-void runMessageLoop (int milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-    while (juce::Time::getMillisecondCounter() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-}
-
 // The plug-in's own saved XML sits, base64-encoded, inside the host's VST3 state.
 std::unique_ptr<juce::XmlElement> pluginXmlOf (const juce::MemoryBlock& hostState)
 {

@@ -21,16 +21,7 @@ protected:
     {
         plugin->prepareToPlay (sampleRate, blockSize);
         buffer.setSize (plugin->getTotalNumInputChannels(), blockSize);
-        juce::MidiBuffer midi;
-        for (int done = 0; done < (int) (seconds * sampleRate); done += blockSize)
-        {
-            buffer.clear();
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < blockSize; ++i)
-                    buffer.setSample (ch, i, amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * 1000.0
-                                                                            * (double) (done + i) / sampleRate));
-            plugin->processBlock (buffer, midi);
-        }
+        velmar::hosttest::runTone (*plugin, buffer, amplitude, seconds, sampleRate);
         return buffer;
     }
 
