@@ -58,7 +58,9 @@ std::unique_ptr<SignalSource> SignalSource::open (const juce::File& file, const 
         if (reader == nullptr)
             continue;
 
-        if (reader->numChannels < 1 || reader->sampleRate <= 0.0)
+        // A header claiming an absurd sample size would have every block read megabytes of
+        // nothing; no real file uses more than 64 bits.
+        if (reader->numChannels < 1 || reader->sampleRate <= 0.0 || reader->bitsPerSample < 8 || reader->bitsPerSample > 64)
             break;
 
         if (reader->numChannels > 2)
