@@ -6,18 +6,10 @@
 
 #include <functional>
 
+using velmar::hosttest::runMessagesUntil;
+
 namespace
 {
-// The framework is built without modal loops: the host's and the embedded view's messages are
-// dispatched one at a time.
-void runMessagesUntil (const std::function<bool()>& done, int timeoutMs)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (! done() && juce::Time::getMillisecondCounter() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-}
-
 bool hasDisplay() { return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr; }
 
 // The plug-in's own XML inside the host's VST3 state.
@@ -25,13 +17,7 @@ std::unique_ptr<juce::XmlElement> pluginXmlOf (juce::AudioPluginInstance& plugin
 {
     juce::MemoryBlock hostState;
     plugin.getStateInformation (hostState);
-    auto head = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
-    if (head == nullptr || head->getChildByName ("IComponent") == nullptr)
-        return {};
-
-    juce::MemoryBlock component;
-    component.fromBase64Encoding (head->getChildByName ("IComponent")->getAllSubText());
-    return juce::AudioProcessor::getXmlFromBinary (component.getData(), (int) component.getSize());
+    return velmar::hosttest::pluginXmlOf (hostState);
 }
 
 // The scale the project would save now; negative when the state carries none.

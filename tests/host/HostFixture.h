@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "hosting/PluginHost.h"
 
 namespace juce
@@ -23,12 +25,26 @@ inline const char* const factoryNames[] = {
     "Limiter Safety", "Brickwall", "Parallel Smash", "Pump Effect", "Transparent Level",
 };
 
-inline void runMessageLoop (int milliseconds)
+inline void runMessagesUntil (const std::function<bool()>& done, int timeoutMs)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-    while (juce::Time::getMillisecondCounter() < end)
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (! done() && juce::Time::getMillisecondCounter() < end)
         if (! juce::dispatchNextMessageOnSystemQueue (true))
             juce::Thread::sleep (1);
+}
+
+inline void runMessageLoop (int milliseconds) { runMessagesUntil ([] { return false; }, milliseconds); }
+
+// The plug-in's own saved XML sits, base64-encoded, inside the host's VST3 state.
+inline std::unique_ptr<juce::XmlElement> pluginXmlOf (const juce::MemoryBlock& hostState)
+{
+    auto head = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    if (head == nullptr || head->getChildByName ("IComponent") == nullptr)
+        return {};
+
+    juce::MemoryBlock component;
+    component.fromBase64Encoding (head->getChildByName ("IComponent")->getAllSubText());
+    return juce::AudioProcessor::getXmlFromBinary (component.getData(), (int) component.getSize());
 }
 
 // `seconds` of a 1 kHz tone at `amplitude` on both main channels of `buffer` (already sized),

@@ -4,6 +4,7 @@
 #include "HostFixture.h"
 
 using velmar::hosttest::factoryNames;
+using velmar::hosttest::pluginXmlOf;
 using velmar::hosttest::runMessageLoop;
 
 namespace
@@ -13,18 +14,6 @@ constexpr int numOwnParameters = 25; // the wrapper's bypass and program paramet
 // Lets the plug-in's timers (the stereo-link gang polls every 33 ms) and the host's parameter
 // dispatch run, as they would between a DAW's UI events. The framework is built without modal
 // loops, so messages are dispatched one at a time with its own per-message step.
-// The plug-in's own saved XML sits, base64-encoded, inside the host's VST3 state.
-std::unique_ptr<juce::XmlElement> pluginXmlOf (const juce::MemoryBlock& hostState)
-{
-    auto head = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
-    if (head == nullptr || head->getChildByName ("IComponent") == nullptr)
-        return {};
-
-    juce::MemoryBlock component;
-    component.fromBase64Encoding (head->getChildByName ("IComponent")->getAllSubText());
-    return juce::AudioProcessor::getXmlFromBinary (component.getData(), (int) component.getSize());
-}
-
 juce::MemoryBlock hostStateWith (const juce::MemoryBlock& hostState, const juce::XmlElement& pluginXml)
 {
     auto head = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
