@@ -146,14 +146,7 @@ protected:
         bar->timerCallback();
     }
 
-    int indexOf (const juce::String& name, bool isUser) const
-    {
-        const auto& entries = presets.getEntries();
-        for (size_t i = 0; i < entries.size(); ++i)
-            if (entries[i].name == name && entries[i].isFactory != isUser)
-                return (int) i;
-        return -1;
-    }
+    int indexOf (const juce::String& name, bool isUser) const { return velmar::test::entryIndex (presets, name, isUser); }
 
     void select (const juce::String& name, bool isUser)
     {

@@ -35,14 +35,7 @@ protected:
         return names;
     }
 
-    int indexOf (const juce::String& name, bool isUser) const
-    {
-        const auto& entries = presets.getEntries();
-        for (size_t i = 0; i < entries.size(); ++i)
-            if (entries[i].name == name && entries[i].isFactory != isUser)
-                return (int) i;
-        return -1;
-    }
+    int indexOf (const juce::String& name, bool isUser) const { return velmar::test::entryIndex (presets, name, isUser); }
 
     const velmar::PresetManager::Entry& currentEntry() const { return presets.getEntries()[(size_t) presets.getCurrent()]; }
     juce::var property (const char* name) const { return processor.apvts.state.getProperty (name); }

@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "presets/PresetManager.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <ostream>
@@ -112,5 +114,15 @@ private:
 inline std::ostream& operator<< (std::ostream& os, const ParameterEvents::Event& e)
 {
     return os << e.id << ' ' << e.kind << ' ' << e.value;
+}
+
+// Index of the listed entry with this name and kind, or -1.
+inline int entryIndex (const velmar::PresetManager& presets, const juce::String& name, bool isUser)
+{
+    const auto& entries = presets.getEntries();
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (entries[i].name == name && entries[i].isFactory != isUser)
+            return (int) i;
+    return -1;
 }
 } // namespace velmar::test
