@@ -3,8 +3,11 @@
 #
 #   asan  build-asan, AddressSanitizer + UndefinedBehaviorSanitizer: the unit, DSP, host-level,
 #         renderer, soak and fuzz-replay tests (the host-level tests load the bundle built there)
-#   fuzz  the same tree: each libFuzzer target for VELMAR_FUZZ_SECONDS (default 60) from its
-#         seed corpus; new inputs go to a scratch folder, never into the repository
+#   fuzz  the same tree: each libFuzzer target from its seed corpus and past findings, for a fixed
+#         number of inputs from a fixed seed (about a minute each), so a commit passes or fails
+#         the same way on every run and any finding replays; VELMAR_FUZZ_SECONDS=N explores for
+#         N seconds per target from a random seed instead. New inputs go to a scratch folder,
+#         never into the repository
 #   tsan  build-tsan, ThreadSanitizer: the concurrency tests
 #
 # Usage: scripts/sanitizer-tests.sh [asan|fuzz|tsan ...]   (no argument: all three, in that order)
@@ -55,9 +58,16 @@ run_asan() {
 
 run_fuzz() {
   [ -x "$asan_dir/tests/fuzz/velmar_fuzz_state" ] || build_asan
-  local seconds="${VELMAR_FUZZ_SECONDS:-60}" failed=0 name
+  local failed=0 name
+  # Inputs per target for about a minute each on two cores.
+  local -A runs=([state]=20000 [presets]=15000 [render-args]=500000 [render-files]=80000)
   for name in state presets render-args render-files; do
-    local t0 bin work seeds=() dict=()
+    local t0 bin work seeds=() dict=() budget=()
+    if [ -n "${VELMAR_FUZZ_SECONDS:-}" ]; then
+      budget=(-max_total_time="$VELMAR_FUZZ_SECONDS")
+    else
+      budget=(-seed=1 -runs="${runs[$name]}")
+    fi
     t0=$(date +%s)
     bin="$asan_dir/tests/fuzz/velmar_fuzz_${name//-/_}"
     work="$(mktemp -d "${TMPDIR:-/tmp}/velmar-fuzz-$name.XXXXXX")"
@@ -66,7 +76,7 @@ run_fuzz() {
     [ -d "$root/tests/fuzz/regressions/$name" ] && seeds+=("$root/tests/fuzz/regressions/$name")
     [ "$name" = render-args ] || dict=("-dict=$root/tests/fuzz/xml.dict")
     # The first folder collects what the run discovers; the seed folders are only read.
-    if "$bin" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+    if "$bin" "${budget[@]}" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
          -artifact_prefix="$work/" "${dict[@]}" "$work/corpus" "${seeds[@]}" > "$work/log" 2>&1; then
       grep -E '^(Done|stat::number_of_executed_units|stat::peak_rss_mb)' "$work/log" | tr '\n' ' '
       echo

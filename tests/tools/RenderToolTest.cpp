@@ -144,11 +144,34 @@ protected:
         writeAudio (file ("sc48.wav"), wav, 2, 48000.0, 0.5, 16);
         writeAudio (file ("in.aiff"), aiff, 2, 48000.0, 1.0, 24);
         file ("text.wav").replaceWithText ("this is not audio\n");
+        writeWavClaimingAHugeCueChunk (file ("damaged.wav"));
         file ("folder").createDirectory();
         writePreset (presetFolder(), "fixture", "Fixture Punch", { { "threshold_A", "-25" }, { "power", "0" } });
     }
 
     void TearDown() override { dir.deleteRecursively(); }
+
+    // A few bytes whose cue chunk claims a gigabyte: a reader that believes it allocates and
+    // walks that much.
+    static void writeWavClaimingAHugeCueChunk (const juce::File& target)
+    {
+        juce::MemoryOutputStream out;
+        out.write ("RIFF", 4);
+        out.writeInt (4 + 24 + 16);
+        out.write ("WAVEfmt ", 8);
+        out.writeInt (16);
+        out.writeShort (1);      // PCM
+        out.writeShort (2);      // channels
+        out.writeInt (48000);
+        out.writeInt (48000 * 4);
+        out.writeShort (4);      // bytes per frame
+        out.writeShort (16);     // bits
+        out.write ("cue ", 4);
+        out.writeInt (0x40000000);
+        out.writeInt (0x40000000 / 24);
+        out.writeInt (0);
+        target.replaceWithData (out.getData(), out.getDataSize());
+    }
 
     juce::File file (const juce::String& name) const { return dir.getChildFile (name); }
     juce::File presetFolder() const { return file ("config/Orrowell/Velmar Twin/Presets"); }
@@ -190,6 +213,7 @@ const BadInput badInputs[] = {
     { "input is a folder", { "@/folder", "@/out.wav" }, { "is a folder" } },
     { "input is not audio", { "@/text.wav", "@/out.wav" }, { "text.wav is not a WAV or AIFF audio file" } },
     { "input has three channels", { "@/three.wav", "@/out.wav" }, { "has 3 channels", "mono or stereo" } },
+    { "input with a chunk past its end", { "@/damaged.wav", "@/out.wav" }, { "damaged.wav is damaged", "'cue '", "past the end" } },
     { "side-chain at another sample rate", { "--sidechain", "@/sc44.wav", "@/in.wav", "@/out.wav" },
       { "side-chain", "44100 Hz", "48000 Hz" } },
     { "side-chain rate checked against the demo too", { "--demo", "--sidechain", "@/sc44.wav", "@/out.wav" }, { "44100 Hz", "demo" } },

@@ -1,6 +1,7 @@
 #include "SignalSource.h"
 
 #include "DemoSignal.h"
+#include "WavHeader.h"
 
 namespace velmar::render
 {
@@ -28,6 +29,16 @@ std::unique_ptr<SignalSource> SignalSource::demo()
     return source;
 }
 
+namespace
+{
+std::unique_ptr<SignalSource> tooManyChannels (const juce::String& role, const juce::String& path,
+                                               unsigned int channels, juce::String& error)
+{
+    error = role + " " + path + " has " + juce::String (channels) + " channels; only mono or stereo can be processed";
+    return {};
+}
+} // namespace
+
 std::unique_ptr<SignalSource> SignalSource::open (const juce::File& file, const juce::String& role, juce::String& error)
 {
     const auto path = file.getFullPathName();
@@ -42,6 +53,20 @@ std::unique_ptr<SignalSource> SignalSource::open (const juce::File& file, const 
     {
         error = role + " " + path + ": no such file";
         return {};
+    }
+
+    if (auto stream = file.createInputStream())
+    {
+        const auto header = WavHeader::read (*stream);
+        if (header.channels > 2)
+            return tooManyChannels (role, path, header.channels, error);
+
+        if (header.overlongChunk.isNotEmpty())
+        {
+            error = role + " " + path + " is damaged: its '" + header.overlongChunk
+                    + "' chunk runs past the end of the file";
+            return {};
+        }
     }
 
     // Content decides, not the extension: a WAV named .aif still reads.
@@ -64,11 +89,7 @@ std::unique_ptr<SignalSource> SignalSource::open (const juce::File& file, const 
             break;
 
         if (reader->numChannels > 2)
-        {
-            error = role + " " + path + " has " + juce::String (reader->numChannels)
-                    + " channels; only mono or stereo can be processed";
-            return {};
-        }
+            return tooManyChannels (role, path, reader->numChannels, error);
 
         if (reader->lengthInSamples <= 0)
         {
