@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <memory>
 
 // Reads XML that comes from outside (a host's saved state, a user's preset file) around two
@@ -12,6 +13,9 @@
 //   while its searches step over only the continuation bytes really there, so text that is not
 //   UTF-8 (a file cut off inside a character, or written in Latin-1) is read past its end.
 //   Such text is refused as unreadable; the plug-in and its tools only ever write UTF-8.
+// - A character reference cut off by the end of the text ("&#x" last) steps it over the
+//   terminating zero and on into whatever follows. The text it is given therefore ends at the
+//   first zero byte of the data and is followed by more zeros, where it stops.
 // The plug-in and its tools never write a processing instruction other than the declaration
 // that opens a document, so any later one marks the text as not ours and it is refused.
 namespace velmar::xml
@@ -34,14 +38,17 @@ inline std::unique_ptr<juce::XmlElement> parseText (const juce::String& text)
     return juce::parseXML (text);
 }
 
-// Text from raw bytes, empty unless they are UTF-8 (up to a first zero byte, where the text
-// ends). The zeros after the copy keep even the check itself inside the buffer.
+// Text from raw bytes up to a first zero byte, where the text ends; empty unless they are
+// UTF-8. Nothing after that zero may reach the parser, and the zeros after the copy keep both
+// the check and the parser inside the buffer.
 inline juce::String textFromBytes (const void* data, size_t size)
 {
-    juce::MemoryBlock padded (data, size);
+    const auto* bytes = static_cast<const char*> (data);
+    const auto length = (size_t) (std::find (bytes, bytes + size, '\0') - bytes);
+    juce::MemoryBlock padded (data, length);
     padded.append ("\0\0\0\0", 4);
     const auto* text = static_cast<const char*> (padded.getData());
-    if (! juce::CharPointer_UTF8::isValidString (text, (int) size))
+    if (! juce::CharPointer_UTF8::isValidString (text, (int) length))
         return {};
     return juce::String::createStringFromData (text, (int) padded.getSize());
 }

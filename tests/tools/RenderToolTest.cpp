@@ -145,14 +145,15 @@ protected:
         writeAudio (file ("in.aiff"), aiff, 2, 48000.0, 1.0, 24);
         file ("text.wav").replaceWithText ("this is not audio\n");
         writeWavClaimingAHugeCueChunk (file ("damaged.wav"));
+        writeAiffClaimingAHugeInstrumentChunk (file ("damaged.aiff"));
         file ("folder").createDirectory();
         writePreset (presetFolder(), "fixture", "Fixture Punch", { { "threshold_A", "-25" }, { "power", "0" } });
     }
 
     void TearDown() override { dir.deleteRecursively(); }
 
-    // A few bytes whose cue chunk claims a gigabyte: a reader that believes it allocates and
-    // walks that much.
+    // Stereo 16-bit 48 kHz headers followed by a metadata chunk that claims a gigabyte: a reader
+    // that believes it allocates and walks that much.
     static void writeWavClaimingAHugeCueChunk (const juce::File& target)
     {
         juce::MemoryOutputStream out;
@@ -170,6 +171,24 @@ protected:
         out.writeInt (0x40000000);
         out.writeInt (0x40000000 / 24);
         out.writeInt (0);
+        target.replaceWithData (out.getData(), out.getDataSize());
+    }
+
+    static void writeAiffClaimingAHugeInstrumentChunk (const juce::File& target)
+    {
+        const unsigned char rate48k[] = { 0x40, 0x0e, 0xbb, 0x80, 0, 0, 0, 0, 0, 0 };
+        juce::MemoryOutputStream out;
+        out.write ("FORM", 4);
+        out.writeIntBigEndian (4 + 26 + 16);
+        out.write ("AIFFCOMM", 8);
+        out.writeIntBigEndian (18);
+        out.writeShortBigEndian (2);    // channels
+        out.writeIntBigEndian (0);      // frames
+        out.writeShortBigEndian (16);   // bits
+        out.write (rate48k, sizeof (rate48k));
+        out.write ("INST", 4);
+        out.writeIntBigEndian (0x40000000);
+        out.writeInt64 (0);
         target.replaceWithData (out.getData(), out.getDataSize());
     }
 
@@ -213,7 +232,8 @@ const BadInput badInputs[] = {
     { "input is a folder", { "@/folder", "@/out.wav" }, { "is a folder" } },
     { "input is not audio", { "@/text.wav", "@/out.wav" }, { "text.wav is not a WAV or AIFF audio file" } },
     { "input has three channels", { "@/three.wav", "@/out.wav" }, { "has 3 channels", "mono or stereo" } },
-    { "input with a chunk past its end", { "@/damaged.wav", "@/out.wav" }, { "damaged.wav is damaged", "'cue '", "past the end" } },
+    { "WAV with a chunk past its end", { "@/damaged.wav", "@/out.wav" }, { "damaged.wav is damaged", "'cue '", "past the end" } },
+    { "AIFF with a chunk past its end", { "@/damaged.aiff", "@/out.aiff" }, { "damaged.aiff is damaged", "'INST'", "past the end" } },
     { "side-chain at another sample rate", { "--sidechain", "@/sc44.wav", "@/in.wav", "@/out.wav" },
       { "side-chain", "44100 Hz", "48000 Hz" } },
     { "side-chain rate checked against the demo too", { "--demo", "--sidechain", "@/sc44.wav", "@/out.wav" }, { "44100 Hz", "demo" } },

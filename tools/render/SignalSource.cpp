@@ -1,7 +1,7 @@
 #include "SignalSource.h"
 
 #include "DemoSignal.h"
-#include "WavHeader.h"
+#include "AudioFileHeader.h"
 
 namespace velmar::render
 {
@@ -57,7 +57,7 @@ std::unique_ptr<SignalSource> SignalSource::open (const juce::File& file, const 
 
     if (auto stream = file.createInputStream())
     {
-        const auto header = WavHeader::read (*stream);
+        const auto header = AudioFileHeader::read (*stream);
         if (header.channels > 2)
             return tooManyChannels (role, path, header.channels, error);
 
