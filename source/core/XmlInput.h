@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <memory>
 
-// Reads XML that comes from outside (a host's saved state, a user's preset file) around two
+// Reads XML that comes from outside (a host's saved state, a user's preset file) around the
 // faults of the framework's parser (JUCE 7.0.5):
 // - A processing instruction inside an element followed by text ("<a><?x?>b</a>") sends it
 //   into an endless loop, so one damaged state or preset file would hang the host.
@@ -16,8 +16,12 @@
 // - A character reference cut off by the end of the text ("&#x" last) steps it over the
 //   terminating zero and on into whatever follows. The text it is given therefore ends at the
 //   first zero byte of the data and is followed by more zeros, where it stops.
-// The plug-in and its tools never write a processing instruction other than the declaration
-// that opens a document, so any later one marks the text as not ours and it is refused.
+// - A reference it cannot resolve ("&<a>&#x;", or one a document type declares) comes back as
+//   markup that it parses from a string of its own, where the cut-off reference above runs off
+//   the end of the heap block.
+// The plug-in and its tools write only the opening declaration as a processing instruction, no
+// document type, and references only as XML spells them (the five named ones and character
+// numbers), so text with anything else is not ours and is refused before it is parsed.
 namespace velmar::xml
 {
 inline bool hasLaterProcessingInstruction (const juce::String& text)
@@ -31,9 +35,60 @@ inline bool hasLaterProcessingInstruction (const juce::String& text)
     return end < 0 || text.indexOf (end + 2, "<?") >= 0;
 }
 
+// True unless every '&' opens "&name;" or "&#number;" / "&#xhex;" naming a character.
+inline bool hasMalformedReference (const juce::String& text)
+{
+    using juce::CharacterFunctions;
+    const auto isNameStart = [] (juce::juce_wchar c) { return CharacterFunctions::isLetter (c) || c == '_' || c == ':'; };
+    const auto isNameChar = [&] (juce::juce_wchar c) { return isNameStart (c) || CharacterFunctions::isDigit (c) || c == '-' || c == '.'; };
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        if (p.getAndAdvance() != '&')
+            continue;
+
+        if (*p == '#')
+        {
+            ++p;
+            const bool hex = *p == 'x' || *p == 'X';
+            if (hex)
+                ++p;
+
+            juce::int64 code = 0;
+            int digits = 0;
+            for (; *p != ';'; ++p, ++digits)
+            {
+                const auto digit = hex ? CharacterFunctions::getHexDigitValue (*p)
+                                       : (CharacterFunctions::isDigit (*p) ? (int) (*p - '0') : -1);
+                if (digit < 0)
+                    return true;
+                code = code * (hex ? 16 : 10) + digit;
+                if (code > 0x10ffff)
+                    return true;
+            }
+
+            if (digits == 0 || code == 0)
+                return true;
+        }
+        else
+        {
+            if (! isNameStart (*p))
+                return true;
+            while (isNameChar (*p))
+                ++p;
+            if (*p != ';')
+                return true;
+        }
+
+        ++p;
+    }
+
+    return false;
+}
+
 inline std::unique_ptr<juce::XmlElement> parseText (const juce::String& text)
 {
-    if (hasLaterProcessingInstruction (text))
+    if (hasLaterProcessingInstruction (text) || text.contains ("<!DOCTYPE") || hasMalformedReference (text))
         return {};
     return juce::parseXML (text);
 }

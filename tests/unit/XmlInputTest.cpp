@@ -1,0 +1,48 @@
+#include <gtest/gtest.h>
+
+#include "core/XmlInput.h"
+
+// Every state blob and preset file reaches the framework's XML parser through these guards.
+// What the plug-in writes must pass them unchanged; the shapes that hang or overrun the parser
+// must never get through.
+
+TEST (XmlInputTest, TextTheFrameworkWritesReadsBackUnchanged)
+{
+    juce::XmlElement tree ("VelmarTwin");
+    tree.setAttribute ("presetName", juce::String::fromUTF8 ("A&B <\"Vox\"> 'Bus'\n\tR\xc3\xa9gie \xe2\x88\x9e:1"));
+    tree.createNewChildElement ("PARAM")->setAttribute ("id", "threshold_A");
+
+    const auto text = tree.toString();
+    const auto parsed = velmar::xml::parseText (text);
+    ASSERT_NE (parsed, nullptr) << text;
+    EXPECT_TRUE (parsed->isEquivalentTo (&tree, false));
+}
+
+TEST (XmlInputTest, TextThatIsNotOursIsRefusedBeforeParsing)
+{
+    struct Case { const char* what; const char* text; };
+    const Case cases[] = {
+        { "processing instruction before text", "<a><?x?>b</a>" },
+        { "processing instruction before the declaration ends", "<?xml version=\"1.0\"<?x?>><a/>" },
+        { "document type", "<!DOCTYPE a [<!ENTITY e \"<b>&#x\">]><a>&e;</a>" },
+        { "reference that is markup", "<e>&<S>&#x;</e>" },
+        { "reference without its semicolon", "<a b=\"&amp\"/>" },
+        { "bare ampersand", "<a>fish & chips</a>" },
+        { "character number without digits", "<a>&#x;</a>" },
+        { "character number zero", "<a>&#0;</a>" },
+        { "character number past Unicode", "<a>&#x110000;</a>" },
+        { "character number with a letter", "<a>&#12a;</a>" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (velmar::xml::parseText (c.text), nullptr) << c.what;
+}
+
+TEST (XmlInputTest, TextEndsAtTheFirstZeroByteAndMustBeUtf8)
+{
+    const char afterZero[] = "<a>&#x\0<?x?>b</a>";
+    EXPECT_EQ (velmar::xml::textFromBytes (afterZero, sizeof (afterZero) - 1), "<a>&#x");
+
+    const char latin1[] = "<a n=\"R\xe9gie\"/>";
+    EXPECT_TRUE (velmar::xml::textFromBytes (latin1, sizeof (latin1) - 1).isEmpty());
+}
