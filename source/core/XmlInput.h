@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Utf8Input.h"
+
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
@@ -12,7 +14,8 @@
 // - Its UTF-8 walker steps over as many bytes as a lead byte announces without checking them,
 //   while its searches step over only the continuation bytes really there, so text that is not
 //   UTF-8 (a file cut off inside a character, or written in Latin-1) is read past its end.
-//   Such text is refused as unreadable; the plug-in and its tools only ever write UTF-8.
+//   Such text, and the overlong forms the framework's own check lets through, is refused as
+//   unreadable; the plug-in and its tools only ever write UTF-8.
 // - A character reference cut off by the end of the text ("&#x" last) steps it over the
 //   terminating zero and on into whatever follows. The text it is given therefore ends at the
 //   first zero byte of the data and is followed by more zeros, where it stops.
@@ -103,7 +106,7 @@ inline juce::String textFromBytes (const void* data, size_t size)
     juce::MemoryBlock padded (data, length);
     padded.append ("\0\0\0\0", 4);
     const auto* text = static_cast<const char*> (padded.getData());
-    if (! juce::CharPointer_UTF8::isValidString (text, (int) length))
+    if (! isWellFormedUtf8 (text, length))
         return {};
     return juce::String::createStringFromData (text, (int) padded.getSize());
 }

@@ -2,6 +2,8 @@
 
 #include "core/XmlInput.h"
 
+#include <string>
+
 // Every state blob and preset file reaches the framework's XML parser through these guards.
 // What the plug-in writes must pass them unchanged; the shapes that hang or overrun the parser
 // must never get through.
@@ -43,6 +45,24 @@ TEST (XmlInputTest, TextEndsAtTheFirstZeroByteAndMustBeUtf8)
     const char afterZero[] = "<a>&#x\0<?x?>b</a>";
     EXPECT_EQ (velmar::xml::textFromBytes (afterZero, sizeof (afterZero) - 1), "<a>&#x");
 
-    const char latin1[] = "<a n=\"R\xe9gie\"/>";
-    EXPECT_TRUE (velmar::xml::textFromBytes (latin1, sizeof (latin1) - 1).isEmpty());
+    struct Case { const char* what; const char* bytes; bool readable; };
+    const Case cases[] = {
+        { "Latin-1", "R\xe9gie", false },
+        { "two, three and four bytes", "R\xc3\xa9gie \xe2\x88\x9e:1 \xf0\x9f\x8e\x9b \xf4\x8f\xbf\xbf", true },
+        { "overlong zero", "a\xc0\x80", false },
+        { "overlong two-byte form", "\xc1\xbf", false },
+        { "overlong three-byte form", "\xe0\x9f\xbf", false },
+        { "overlong four-byte form", "\xf0\x88\x9e\x95", false },
+        { "surrogate", "\xed\xa0\x80", false },
+        { "past U+10FFFF", "\xf4\x90\x80\x80", false },
+        { "five-byte form", "\xf8\x88\x80\x80\x80", false },
+        { "cut off", "\xe2\x88", false },
+        { "continuation byte alone", "\x80", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto bytes = std::string ("<a n=\"") + c.bytes + "\"/>";
+        EXPECT_EQ (velmar::xml::textFromBytes (bytes.data(), bytes.size()).isNotEmpty(), c.readable) << c.what;
+    }
 }

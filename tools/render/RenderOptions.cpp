@@ -1,6 +1,7 @@
 #include "RenderOptions.h"
 
 #include "ParameterCatalogue.h"
+#include "core/Utf8Input.h"
 
 namespace velmar::render
 {
@@ -65,7 +66,7 @@ juce::Result readArguments (int argc, const char* const* argv, juce::StringArray
     // A file name typed in a Latin-1 terminal is the usual way such bytes arrive.
     for (int i = 1; i < argc; ++i)
     {
-        if (! juce::CharPointer_UTF8::isValidString (argv[i], (int) std::strlen (argv[i])))
+        if (! isWellFormedUtf8 (argv[i], std::strlen (argv[i])))
             return juce::Result::fail ("argument " + juce::String (i) + " is not UTF-8 text");
         args.add (juce::CharPointer_UTF8 (argv[i]));
     }
