@@ -594,6 +594,66 @@ Image makeFaceplate()
     return image;
 }
 
+//==============================================================================
+Picture makeIcon()
+{
+    constexpr auto size = (float) iconSize;
+    Image metal (Image::RGB, iconSize, iconSize, true);
+    brushMetal (metal, Colour (0xff2d3035), 0x1c0a5eedu, 1.0f);
+
+    Image image (Image::ARGB, iconSize, iconSize, true);
+    Graphics g (image);
+
+    // A square tile of the plate, with its lit top chamfer and the section outline.
+    const auto plate = Rectangle<float> (size, size).reduced (14.0f);
+    constexpr float corner = 34.0f;
+    g.setColour (juce::Colours::black.withAlpha (0.35f));
+    g.fillRoundedRectangle (plate.translated (0.0f, 3.0f).expanded (1.5f), corner + 1.5f);
+    {
+        Graphics::ScopedSaveState state (g);
+        juce::Path outline;
+        outline.addRoundedRectangle (plate, corner);
+        g.setFillType (juce::FillType (metal.convertedToFormat (Image::ARGB), {}));
+        g.fillPath (outline);
+        g.reduceClipRegion (outline);
+        g.setColour (juce::Colours::white.withAlpha (0.22f));
+        g.drawRoundedRectangle (plate.translated (0.0f, 1.0f), corner, 1.5f);
+    }
+    g.setColour (juce::Colours::black.withAlpha (0.6f));
+    g.drawRoundedRectangle (plate, corner, 1.5f);
+    g.setColour (outlineBlue.withAlpha (0.9f));
+    g.drawRoundedRectangle (plate.reduced (11.0f), corner - 10.0f, 2.5f);
+
+    // One chrome knob with its scale, at two and a half times the panel's size.
+    constexpr float knobScale = 2.5f;
+    const juce::Point<float> knobCentre (size * 0.5f, 112.0f);
+    {
+        Graphics::ScopedSaveState state (g);
+        g.addTransform (juce::AffineTransform::scale (knobScale).translated (knobCentre));
+        drawKnobScale (g, {}, { "", {}, {}, {} });
+        drawKnobBody (g, {});
+        // The white pointer, a little past noon.
+        const auto tip = onArc ({}, 40.0f, 13.0f), base = onArc ({}, 40.0f, 4.0f);
+        g.setColour (juce::Colours::white);
+        g.drawLine ({ base, tip }, 2.2f);
+    }
+
+    // A gain-reduction ladder below it, lit up to the yellow.
+    const LedColour ladder[] = { LedColour::green, LedColour::green, LedColour::yellow, LedColour::yellow, LedColour::red };
+    constexpr int lit = 4;
+    constexpr float ledScale = 1.3f, ledPitch = 30.0f;
+    for (int i = 0; i < 5; ++i)
+    {
+        const juce::Point<float> c (size * 0.5f + ((float) i - 2.0f) * ledPitch, 202.0f);
+        Graphics::ScopedSaveState state (g);
+        g.addTransform (juce::AffineTransform::scale (ledScale).translated (c));
+        drawUnlitLens (g, {}, unlitTint (i < 2 ? 2 : (i < 4 ? 1 : 0)));
+        if (i < lit)
+            g.drawImageAt (makeLed (ladder[i]), -16, -16);
+    }
+    return { "velmar-twin.png", image };
+}
+
 std::vector<Picture> makeAll()
 {
     return {

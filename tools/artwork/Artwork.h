@@ -25,4 +25,10 @@ juce::Image makeLinkLamp();
 
 // All ten pictures with their file names.
 std::vector<Picture> makeAll();
+
+// The Standalone application's icon for desktops and software centres, drawn with the panel's
+// own metal, knob and LEDs rather than cut from the wide faceplate, which shrinks to nothing
+// in a square.
+constexpr int iconSize = 256;
+Picture makeIcon();
 } // namespace velmar::artwork
