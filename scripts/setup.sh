@@ -17,6 +17,8 @@ packages=(
   xvfb xauth
   # the Standalone application's test finds its window on the virtual display
   x11-utils
+  # the package test checks the .deb, the desktop entry and the AppStream metadata as Debian does
+  lintian desktop-file-utils appstream
   # the Windows cross-build (MinGW-w64 with POSIX threads), dpkg-source for the source packages
   # of the libraries it builds statically, and Wine to load its module and run its DSP tests
   g++-mingw-w64-x86-64-posix dpkg-dev wine64
