@@ -33,7 +33,8 @@ int renderCommandLine (const uint8_t* data, size_t size)
         return 0;
     }
 
-    if (options.showHelp)
+    // These answer without rendering anything.
+    if (options.showHelp || options.showVersion || options.listPresets)
         return 0;
 
     if (options.output == juce::File())

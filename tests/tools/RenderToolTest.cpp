@@ -6,6 +6,7 @@
 
 #include "hosting/PluginHost.h"
 
+#include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -29,40 +30,72 @@ juce::MemoryBlock bytesOf (const juce::File& f)
     return data;
 }
 
-// Runs the renderer with stdout and stderr kept apart, which juce::ChildProcess cannot do.
+// The renderer started as a child process with stdout and stderr kept apart, which
+// juce::ChildProcess cannot do.
+class RendererProcess
+{
+public:
+    RendererProcess (const juce::StringArray& args, const juce::File& folder)
+        : outFile (folder.getSiblingFile (folder.getFileName() + ".stdout")),
+          errFile (folder.getSiblingFile (folder.getFileName() + ".stderr"))
+    {
+        std::vector<std::string> storage { VELMAR_RENDER_BINARY };
+        for (const auto& a : args)
+            storage.push_back (a.toStdString());
+        std::vector<char*> argv;
+        for (auto& s : storage)
+            argv.push_back (s.data());
+        argv.push_back (nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init (&actions);
+        posix_spawn_file_actions_addopen (&actions, 1, outFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen (&actions, 2, errFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+            pid = 0;
+        posix_spawn_file_actions_destroy (&actions);
+    }
+
+    void signal (int number) const
+    {
+        if (pid > 0)
+            kill (pid, number);
+    }
+
+    RunResult wait()
+    {
+        RunResult run;
+        if (pid > 0)
+        {
+            int status = 0;
+            waitpid (pid, &status, 0);
+            run.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
+            pid = 0;
+        }
+        run.out = outFile.loadFileAsString();
+        run.err = errFile.loadFileAsString();
+        outFile.deleteFile();
+        errFile.deleteFile();
+        return run;
+    }
+
+    ~RendererProcess()
+    {
+        if (pid > 0)
+        {
+            kill (pid, SIGKILL);
+            wait();
+        }
+    }
+
+private:
+    juce::File outFile, errFile;
+    pid_t pid = 0;
+};
+
 RunResult runRenderer (const juce::StringArray& args, const juce::File& folder)
 {
-    const auto outFile = folder.getSiblingFile (folder.getFileName() + ".stdout");
-    const auto errFile = folder.getSiblingFile (folder.getFileName() + ".stderr");
-
-    std::vector<std::string> storage { VELMAR_RENDER_BINARY };
-    for (const auto& a : args)
-        storage.push_back (a.toStdString());
-    std::vector<char*> argv;
-    for (auto& s : storage)
-        argv.push_back (s.data());
-    argv.push_back (nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_addopen (&actions, 1, outFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen (&actions, 2, errFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-
-    RunResult run;
-    pid_t pid = 0;
-    if (posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0)
-    {
-        int status = 0;
-        waitpid (pid, &status, 0);
-        run.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
-    }
-    posix_spawn_file_actions_destroy (&actions);
-
-    run.out = outFile.loadFileAsString();
-    run.err = errFile.loadFileAsString();
-    outFile.deleteFile();
-    errFile.deleteFile();
-    return run;
+    return RendererProcess (args, folder).wait();
 }
 
 // Bursts of a 220 Hz tone a quarter-second long, alternating with near silence, so that a
@@ -125,6 +158,106 @@ void writePreset (const juce::File& folder, const juce::String& fileStem, const 
     preset.writeTo (folder.getChildFile (fileStem + ".vtwn"));
 }
 
+// How a test file stores its samples, written byte by byte so that the test depends on no
+// writer of the framework's (which cannot write several of these).
+struct SampleLayout
+{
+    const char* name;
+    bool aiff;
+    int bits;
+    bool isFloat;
+};
+
+// Interleaved frames of `channels` channels; each word is an integer code (right-justified, two's
+// complement) or the bits of a 32-bit float. Wider samples get the word zero-extended, which is
+// all the zeros of a 64-bit fixture need.
+void writeRawAudio (const juce::File& target, const SampleLayout& layout, int channels, const std::vector<juce::uint32>& words)
+{
+    const auto bytesPerSample = layout.bits / 8;
+    juce::MemoryOutputStream data;
+    for (auto word : words)
+        for (int b = 0; b < bytesPerSample; ++b)
+        {
+            const auto shift = 8 * (layout.aiff ? bytesPerSample - 1 - b : b);
+            auto byte = shift < 32 ? (word >> shift) & 0xff : 0u;
+            // 8-bit WAV is unsigned: offset by half the range.
+            if (! layout.aiff && layout.bits == 8)
+                byte = (byte + 0x80) & 0xff;
+            data.writeByte ((char) byte);
+        }
+
+    const auto frames = (int) words.size() / channels;
+    juce::MemoryOutputStream out;
+    if (! layout.aiff)
+    {
+        out.write ("RIFF", 4);
+        out.writeInt ((int) (4 + 24 + 8 + data.getDataSize()));
+        out.write ("WAVEfmt ", 8);
+        out.writeInt (16);
+        out.writeShort (layout.isFloat ? 3 : 1);
+        out.writeShort ((short) channels);
+        out.writeInt (48000);
+        out.writeInt (48000 * channels * bytesPerSample);
+        out.writeShort ((short) (channels * bytesPerSample));
+        out.writeShort ((short) layout.bits);
+        out.write ("data", 4);
+        out.writeInt ((int) data.getDataSize());
+    }
+    else
+    {
+        const unsigned char rate48k[] = { 0x40, 0x0e, 0xbb, 0x80, 0, 0, 0, 0, 0, 0 };
+        const auto commLength = layout.isFloat ? 18 + 4 + 2 : 18;
+        out.write ("FORM", 4);
+        out.writeIntBigEndian ((int) (4 + 8 + commLength + 16 + data.getDataSize()));
+        out.write (layout.isFloat ? "AIFC" : "AIFF", 4);
+        out.write ("COMM", 4);
+        out.writeIntBigEndian (commLength);
+        out.writeShortBigEndian ((short) channels);
+        out.writeIntBigEndian (frames);
+        out.writeShortBigEndian ((short) layout.bits);
+        out.write (rate48k, sizeof (rate48k));
+        if (layout.isFloat)
+        {
+            out.write ("fl32", 4);
+            out.writeShort (0); // empty name, padded
+        }
+        out.write ("SSND", 4);
+        out.writeIntBigEndian ((int) (8 + data.getDataSize()));
+        out.writeIntBigEndian (0);
+        out.writeIntBigEndian (0);
+    }
+    out << data.getMemoryBlock();
+    target.replaceWithData (out.getData(), out.getDataSize());
+}
+
+// A file's samples as its reader delivers them (integers left-justified, floats as their bits),
+// with what the reader says about their format.
+struct DecodedAudio
+{
+    juce::String format;
+    int channels = 0, bits = 0;
+    bool isFloat = false;
+    std::vector<std::vector<int>> samples;
+};
+
+DecodedAudio decode (const juce::File& file)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    if (reader == nullptr)
+        return {};
+
+    DecodedAudio audio { reader->getFormatName(), (int) reader->numChannels, (int) reader->bitsPerSample,
+                         reader->usesFloatingPointData, {} };
+    audio.samples.assign ((size_t) audio.channels, std::vector<int> ((size_t) reader->lengthInSamples));
+    std::vector<int*> channels;
+    for (auto& c : audio.samples)
+        channels.push_back (c.data());
+    reader->read (channels.data(), audio.channels, 0, (int) reader->lengthInSamples, false);
+    return audio;
+}
+
 class RenderToolTest : public ::testing::Test
 {
 protected:
@@ -148,6 +281,8 @@ protected:
         writeAiffClaimingAHugeInstrumentChunk (file ("damaged.aiff"));
         file ("folder").createDirectory();
         writePreset (presetFolder(), "fixture", "Fixture Punch", { { "threshold_A", "-25" }, { "power", "0" } });
+        presetFolder().getChildFile ("broken.vtwn").replaceWithText ("<OrrowellPreset name=\"Broken\"><PARAM");
+        writeRawAudio (file ("float64.wav"), { "64-bit float WAV", false, 64, true }, 2, { 0, 0 });
     }
 
     void TearDown() override { dir.deleteRecursively(); }
@@ -263,6 +398,16 @@ const BadInput badInputs[] = {
     { "missing state file", { "--demo", "--state", "@/nosuch.state", "@/out.wav" }, { "state", "no such file" } },
     { "state file that is not a state", { "--demo", "--state", "@/text.wav", "@/out.wav" }, { "not a saved state" } },
     { "missing plug-in bundle", { "--demo", "--plugin", "@/nothing.vst3", "@/out.wav" }, { "no plug-in at", "nothing.vst3" } },
+    { "64-bit float WAV says what it cannot read", { "@/float64.wav", "@/out.wav" },
+      { "float64.wav is a WAV file in 64-bit float samples", "32-bit float" } },
+    { "misspelled parameter", { "--demo", "--set", "treshold_A=-20", "@/out.wav" }, { "did you mean 'threshold_A'?" } },
+    { "parameter without its channel", { "--demo", "--set", "gateRate=0.1", "@/out.wav" },
+      { "did you mean 'gateRate_A' or 'gateRate_B'?" } },
+    { "misspelled option", { "--demo", "--sidechian", "@/sc48.wav", "@/out.wav" }, { "did you mean '--sidechain'?" } },
+    { "misspelled preset", { "--preset", "Fixture Punh", "@/in.wav", "@/out.wav" }, { "did you mean 'Fixture Punch'?" } },
+    { "broken user preset asked for by its file name", { "--preset", "broken", "@/in.wav", "@/out.wav" },
+      { "broken.vtwn cannot be loaded", "not readable XML" } },
+    { "--list-presets with files", { "--list-presets", "@/out.wav" }, { "--list-presets takes no files" } },
 };
 
 TEST_F (RenderToolTest, BadInputEndsInOneLineAndNoOutput)
@@ -313,6 +458,28 @@ TEST_F (RenderToolTest, HelpListsTheOptionsAndEveryParameter)
     EXPECT_EQ (run.exitCode, 0);
     for (const auto* word : { "--set", "--preset", "--state", "--sidechain", "--plugin", "threshold_A", "scExternal" })
         EXPECT_TRUE (run.out.contains (word)) << word;
+
+    // Each parameter with its range, unit and default, and where the renderer looks for the plug-in.
+    for (const auto* word : { "--version", "--list-presets", "threshold_B", "gateRate_B", "-40 to 20 dBu", "0.1 to 200 ms",
+                              "0.02 to 2 s", "/usr/lib/vst3", "/usr/local/lib/vst3", "~/.vst3" })
+        EXPECT_TRUE (run.out.contains (word)) << word;
+    const auto thresholdLine = run.out.fromFirstOccurrenceOf ("\n  threshold_A", false, false).upToFirstOccurrenceOf ("\n", false, false);
+    EXPECT_TRUE (thresholdLine.contains ("-10")) << "the default: " << thresholdLine;
+}
+
+TEST_F (RenderToolTest, VersionAndPresetListAnswerWithoutRendering)
+{
+    const auto version = render ({ "--version" });
+    EXPECT_EQ (version.exitCode, 0);
+    EXPECT_TRUE (version.out.trim().matchesWildcard ("velmar_render *.*.*", false)) << version.out;
+
+    const auto list = render ({ "--list-presets" });
+    ASSERT_EQ (list.exitCode, 0) << list.err;
+    EXPECT_TRUE (list.out.contains ("Fixture Punch  (fixture.vtwn)")) << list.out;
+    EXPECT_TRUE (list.out.contains ("broken.vtwn")) << list.out;
+    EXPECT_TRUE (list.out.contains ("cannot be loaded")) << list.out;
+    EXPECT_TRUE (list.out.contains (presetFolder().getFullPathName())) << list.out;
+    EXPECT_EQ (listing().contains ("out.wav"), false);
 }
 
 //==============================================================================
@@ -400,6 +567,230 @@ TEST_F (RenderToolTest, UserPresetLoadsByNameAndKeepsTheSessionSwitches)
                                file ("out.wav").getFullPathName() });
     ASSERT_EQ (run.exitCode, 0) << run.err;
     EXPECT_TRUE (run.out.contains ("threshold_A=-5.0 dBu")) << run.out;
+}
+
+//==============================================================================
+// With the power off the plug-in passes audio through untouched, so a render must hand back
+// every sample as it came in, in the input's own container and sample format; any difference
+// is the renderer's. The extremes matter most: full scale both ways, and for 32-bit integers the
+// low bits a float cannot hold.
+const SampleLayout sampleLayouts[] = {
+    { "8-bit WAV", false, 8, false },    { "16-bit WAV", false, 16, false }, { "24-bit WAV", false, 24, false },
+    { "32-bit WAV", false, 32, false },  { "32-bit float WAV", false, 32, true },
+    { "8-bit AIFF", true, 8, false },    { "16-bit AIFF", true, 16, false }, { "24-bit AIFF", true, 24, false },
+    { "32-bit AIFF", true, 32, false },  { "32-bit float AIFF", true, 32, true },
+};
+
+std::vector<juce::uint32> testWords (const SampleLayout& layout, int count, juce::Random& random)
+{
+    std::vector<juce::uint32> words;
+    if (layout.isFloat)
+    {
+        for (auto f : { 1.0f, -1.0f, 0.0f, 1.0e-30f, 1.5f, -0.999999f })
+        {
+            juce::uint32 w;
+            std::memcpy (&w, &f, sizeof (w));
+            words.push_back (w);
+        }
+        while ((int) words.size() < count)
+        {
+            const auto f = random.nextFloat() * 2.0f - 1.0f;
+            juce::uint32 w;
+            std::memcpy (&w, &f, sizeof (w));
+            words.push_back (w);
+        }
+        return words;
+    }
+
+    const auto full = (juce::int64) 1 << (layout.bits - 1);
+    for (auto code : { -full, full - 1, (juce::int64) 0, (juce::int64) 1, (juce::int64) -1, full / 2 + 1 })
+        words.push_back ((juce::uint32) code);
+    while ((int) words.size() < count)
+        words.push_back ((juce::uint32) ((random.nextInt64() & (2 * full - 1)) - full));
+    return words;
+}
+
+TEST_F (RenderToolTest, BypassedRenderIsBitIdenticalInEverySampleFormat)
+{
+    juce::Random random (15);
+    for (const auto& layout : sampleLayouts)
+    {
+        SCOPED_TRACE (layout.name);
+        const auto extension = juce::String (layout.aiff ? ".aiff" : ".wav");
+        const auto in = file ("null-in" + extension), out = file ("null-out" + extension);
+        writeRawAudio (in, layout, 2, testWords (layout, 2 * 6000, random));
+
+        const auto run = render ({ "-q", "--set", "power=off", in.getFullPathName(), out.getFullPathName() });
+        ASSERT_EQ (run.exitCode, 0) << run.err;
+        EXPECT_TRUE (run.err.isEmpty()) << run.err;
+
+        const auto before = decode (in), after = decode (out);
+        ASSERT_EQ (before.channels, 2) << "the fixture did not read";
+        EXPECT_EQ (after.format, before.format);
+        EXPECT_EQ (after.bits, before.bits);
+        EXPECT_EQ (after.isFloat, before.isFloat);
+        ASSERT_EQ (after.samples.size(), before.samples.size());
+        for (size_t c = 0; c < before.samples.size(); ++c)
+        {
+            const auto& a = before.samples[c];
+            const auto& b = after.samples[c];
+            ASSERT_EQ (b.size(), a.size());
+            const auto firstDifference = std::mismatch (a.begin(), a.end(), b.begin());
+            EXPECT_TRUE (firstDifference.first == a.end())
+                << "channel " << c << " differs first at sample " << (firstDifference.first - a.begin()) << ": "
+                << *firstDifference.first << " became " << *firstDifference.second;
+        }
+    }
+}
+
+//==============================================================================
+// Settings the plug-in does not act on, or acts on differently from what the command line
+// says, are named on stderr, with -q too, and never end up in the report on stdout.
+struct IgnoredSetting
+{
+    const char* name;
+    std::vector<const char*> args; // "@" stands for the test's folder
+    const char* warning;
+};
+
+const IgnoredSetting ignoredSettings[] = {
+    { "channel B set apart from A while linked", { "--set", "threshold_A=-20", "--set", "threshold_B=-30" },
+      "threshold_B=-30 has no effect: Stereo Link is on" },
+    { "channel B alone while linked moves A too", { "--set", "threshold_B=-30" }, "threshold_B=-30 also sets threshold_A" },
+    { "side-chain file without external keying", { "--sidechain", "@/sc48.wav" }, "sc48.wav is not used" },
+    { "external keying without a side-chain file", { "--set", "scExternal=on" }, "no --sidechain file is given" },
+    { "side-chain shorter than the input", { "--sidechain", "@/sc48.wav", "--set", "scExternal=on" },
+      "sc48.wav (0.50 s) is shorter than the input (1.00 s)" },
+    { "attack in RMS mode", { "--set", "peak_A=off", "--set", "attack_A=20" }, "attack_A=20 has no effect" },
+    { "release in RMS mode", { "--set", "link=off", "--set", "peak_B=off", "--set", "release_B=1" }, "release_B=1 has no effect" },
+    { "clipping in an integer file", { "--set", "link=off", "--set", "threshold_A=20", "--set", "output_A=20" },
+      "channel A peaks at" },
+};
+
+TEST_F (RenderToolTest, IgnoredSettingsAreNamedOnStderr)
+{
+    for (const auto& ignored : ignoredSettings)
+    {
+        SCOPED_TRACE (ignored.name);
+        juce::StringArray args { "-q" };
+        for (const auto* a : ignored.args)
+            args.add (juce::String (a).replace ("@", dir.getFullPathName()));
+        args.add (file ("in.wav").getFullPathName());
+        args.add (file ("out.wav").getFullPathName());
+
+        const auto run = render (args);
+        ASSERT_EQ (run.exitCode, 0) << run.err;
+        EXPECT_TRUE (run.out.isEmpty()) << run.out;
+        EXPECT_TRUE (run.err.contains (ignored.warning)) << run.err;
+
+        juce::StringArray lines;
+        lines.addLines (run.err.trimEnd());
+        for (const auto& line : lines)
+            EXPECT_TRUE (line.startsWith ("velmar_render: warning: ")) << line;
+    }
+}
+
+//==============================================================================
+TEST_F (RenderToolTest, InterruptedRenderStopsAndLeavesTheOldOutput)
+{
+    // Minutes of silence, so that the render is still writing when the signal arrives.
+    const int frames = 48000 * 60 * 4;
+    {
+        juce::MemoryOutputStream header;
+        header.write ("RIFF", 4);
+        header.writeInt (36 + frames * 4);
+        header.write ("WAVEfmt ", 8);
+        header.writeInt (16);
+        header.writeShort (1);
+        header.writeShort (2);
+        header.writeInt (48000);
+        header.writeInt (48000 * 4);
+        header.writeShort (4);
+        header.writeShort (16);
+        header.write ("data", 4);
+        header.writeInt (frames * 4);
+        juce::FileOutputStream out (file ("long.wav"));
+        ASSERT_TRUE (out.openedOk());
+        out.write (header.getData(), header.getDataSize());
+        out.writeRepeatedByte (0, (size_t) frames * 4);
+    }
+
+    const auto isWriting = [this]
+    {
+        return ! dir.findChildFiles (juce::File::findFiles, false, ".out*").isEmpty();
+    };
+
+    for (const auto& [signal, exitCode] : { std::pair { SIGINT, 130 }, std::pair { SIGTERM, 143 } })
+    {
+        SCOPED_TRACE (signal == SIGINT ? "SIGINT" : "SIGTERM");
+        file ("out.wav").replaceWithText ("an earlier render");
+        const auto before = listing();
+
+        RendererProcess renderer ({ "--plugin", bundle().getFullPathName(), "-q", file ("long.wav").getFullPathName(),
+                                    file ("out.wav").getFullPathName() },
+                                  dir);
+        // The hidden temporary output appears once the audio starts to flow.
+        for (int waited = 0; waited < 60000 && ! isWriting(); ++waited)
+            juce::Thread::sleep (1);
+        ASSERT_TRUE (isWriting()) << "the render never started writing";
+
+        renderer.signal (signal);
+        const auto run = renderer.wait();
+
+        EXPECT_EQ (run.exitCode, exitCode) << run.err;
+        EXPECT_TRUE (run.err.contains ("interrupted")) << run.err;
+        EXPECT_EQ (file ("out.wav").loadFileAsString(), "an earlier render");
+        EXPECT_EQ (listing(), before) << "a temporary file was left behind";
+    }
+}
+
+//==============================================================================
+// A user preset loads as the plug-in's own preset loader loads it, so that a render sounds like
+// the DAW with the same preset.
+TEST_F (RenderToolTest, UserPresetResetsWhatItDoesNotNameAsThePluginDoes)
+{
+    juce::XmlElement tree ("VelmarTwin");
+    for (const auto& [id, value] : { std::pair { "release_A", "1" }, std::pair { "gate_B", "-40" } })
+    {
+        auto* p = tree.createNewChildElement ("PARAM");
+        p->setAttribute ("id", id);
+        p->setAttribute ("value", value);
+    }
+    juce::MemoryBlock blob;
+    juce::AudioProcessor::copyXmlToBinary (tree, blob);
+    ASSERT_TRUE (file ("session.state").replaceWithData (blob.getData(), blob.getSize()));
+    const auto state = file ("session.state").getFullPathName();
+
+    const auto alone = render ({ "--state", state, file ("in.wav").getFullPathName(), file ("out.wav").getFullPathName() });
+    ASSERT_EQ (alone.exitCode, 0) << alone.err;
+    if (! alone.out.contains ("release_A=1.00 s"))
+        GTEST_SKIP() << "the plug-in does not restore this state: " << alone.out;
+
+    // By its name and by its file name alike.
+    for (const auto* preset : { "Fixture Punch", "fixture" })
+    {
+        SCOPED_TRACE (preset);
+        const auto run = render ({ "--state", state, "--preset", preset, file ("in.wav").getFullPathName(),
+                                   file ("out.wav").getFullPathName() });
+        ASSERT_EQ (run.exitCode, 0) << run.err;
+        EXPECT_TRUE (run.out.contains ("threshold_A=-25.0 dBu")) << run.out;
+        EXPECT_FALSE (run.out.contains ("release_A")) << "back at its default: " << run.out;
+        EXPECT_FALSE (run.out.contains ("gate_B")) << "back at its default: " << run.out;
+    }
+}
+
+TEST_F (RenderToolTest, UserPresetValuesThePluginWouldClampAreNamed)
+{
+    writePreset (presetFolder(), "wild", "Wild", { { "threshold_A", "99" }, { "output_A", "3dB" }, { "link", "0" } });
+
+    const auto run = render ({ "--preset", "Wild", file ("in.wav").getFullPathName(), file ("out.wav").getFullPathName() });
+    ASSERT_EQ (run.exitCode, 0) << run.err;
+
+    // Loaded as the plug-in loads them: clamped, and read by their leading number.
+    EXPECT_TRUE (run.out.contains ("threshold_A=20.0 dBu")) << run.out;
+    EXPECT_TRUE (run.out.contains ("output_A=3.0 dB")) << run.out;
+    EXPECT_TRUE (run.err.contains ("threshold_A=99 is outside -40 to 20 dBu; the plug-in clamps it to 20")) << run.err;
+    EXPECT_TRUE (run.err.contains ("output_A=\"3dB\" is not a plain number; the plug-in reads it as 3")) << run.err;
 }
 
 //==============================================================================

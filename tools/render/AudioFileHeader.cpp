@@ -32,11 +32,36 @@ struct Layout
         return (juce::uint32) (bigEndian ? in.readIntBigEndian() : in.readInt());
     }
 
-    unsigned int readChannels (juce::InputStream& in) const
+    unsigned int readShort (juce::InputStream& in) const
     {
         return (juce::uint16) (bigEndian ? in.readShortBigEndian() : in.readShort());
     }
 };
+
+// WAV's format tags for integer and float samples; an extensible header carries the real one
+// in the first two bytes of its sub-format.
+constexpr unsigned int wavInteger = 1, wavFloat = 3, wavExtensible = 0xfffe;
+
+juce::String wavSampleFormat (unsigned int tag, unsigned int bits)
+{
+    if (tag == wavInteger)
+        return juce::String (bits) + "-bit integer";
+    if (tag == wavFloat)
+        return juce::String (bits) + "-bit float";
+    return "format tag 0x" + juce::String::toHexString ((int) tag).paddedLeft ('0', 4);
+}
+
+juce::String aiffSampleFormat (int compression, unsigned int bits)
+{
+    if (compression == 0 || compression == chunkName ("NONE") || compression == chunkName ("twos")
+        || compression == chunkName ("sowt"))
+        return juce::String (bits) + "-bit integer";
+    if (compression == chunkName ("fl32") || compression == chunkName ("FL32"))
+        return "32-bit float";
+    if (compression == chunkName ("fl64") || compression == chunkName ("FL64"))
+        return "64-bit float";
+    return "compressed ('" + chunkText (compression) + "')";
+}
 } // namespace
 
 AudioFileHeader AudioFileHeader::read (juce::InputStream& input)
@@ -63,6 +88,7 @@ AudioFileHeader AudioFileHeader::read (juce::InputStream& input)
     const auto form = input.readInt();
     if (form != chunkName ("WAVE") && form != chunkName ("AIFF") && form != chunkName ("AIFC"))
         return header;
+    header.container = layout.bigEndian ? "AIFF" : "WAV";
 
     while (input.getPosition() + 8 <= end && ! input.isExhausted())
     {
@@ -78,9 +104,34 @@ AudioFileHeader AudioFileHeader::read (juce::InputStream& input)
 
         if (type == layout.formatChunk && length >= 4)
         {
-            if (! layout.bigEndian)
-                input.skipNextBytes (2);
-            header.channels = juce::jmax (header.channels, layout.readChannels (input));
+            if (layout.bigEndian)
+            {
+                header.channels = juce::jmax (header.channels, layout.readShort (input));
+                if (length >= 18)
+                {
+                    input.skipNextBytes (4); // frames
+                    const auto bits = layout.readShort (input);
+                    input.skipNextBytes (10); // rate
+                    const auto compression = length >= 22 ? input.readInt() : 0;
+                    header.sampleFormat = aiffSampleFormat (compression, bits);
+                }
+            }
+            else
+            {
+                auto tag = layout.readShort (input);
+                header.channels = juce::jmax (header.channels, layout.readShort (input));
+                if (length >= 16)
+                {
+                    input.skipNextBytes (10); // rate, bytes per second, frame size
+                    const auto bits = layout.readShort (input);
+                    if (tag == wavExtensible && length >= 40)
+                    {
+                        input.skipNextBytes (8); // extension size, valid bits, speaker mask
+                        tag = layout.readShort (input);
+                    }
+                    header.sampleFormat = wavSampleFormat (tag, bits);
+                }
+            }
         }
 
         if (! input.setPosition (next))

@@ -19,6 +19,13 @@ struct AudioFileHeader
     // empty when every chunk fits. The audio may: a recording cut short still reads.
     juce::String overlongChunk;
 
+    // "WAV" or "AIFF" when the container is one of those, else empty.
+    juce::String container;
+
+    // How the format chunk says the samples are stored, in words for a message: "64-bit float",
+    // "compressed ('ulaw')", "format tag 0x0002"; empty when there is no format chunk.
+    juce::String sampleFormat;
+
     static AudioFileHeader read (juce::InputStream&);
 };
 } // namespace velmar::render

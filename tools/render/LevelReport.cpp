@@ -91,7 +91,7 @@ float LevelReport::getOutputPeak (int channel) const
     return channels[(size_t) channel].peakOut;
 }
 
-juce::String LevelReport::toText (bool fixedPoint) const
+juce::String LevelReport::toText() const
 {
     juce::String text;
     text << "channel  peak in  peak out   RMS in  RMS out   GR max   GR avg   gated\n";
@@ -124,12 +124,18 @@ juce::String LevelReport::toText (bool fixedPoint) const
             "GR = input minus output level in dB over the windows that are not gated (output gain counts\n"
             "too); gated = share of the windows in which the output is more than 40 dB below the input.\n";
 
+    return text;
+}
+
+juce::StringArray LevelReport::clipWarnings (bool fixedPoint) const
+{
+    juce::StringArray warnings;
     if (fixedPoint)
         for (size_t c = 0; c < channels.size(); ++c)
             if (channels[c].peakOut > 1.0f)
-                text << "warning: channel " << (c == 0 ? "A" : "B") << " peaks above 0 dBFS and clips in the "
-                     << "fixed-point output file\n";
-
-    return text;
+                warnings.add ("channel " + juce::String (c == 0 ? "A" : "B") + " peaks at "
+                              + dbText (juce::Decibels::gainToDecibels ((double) channels[c].peakOut)).trim()
+                              + " dBFS and clips in the integer output file");
+    return warnings;
 }
 } // namespace velmar::render

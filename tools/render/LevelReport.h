@@ -21,8 +21,12 @@ public:
     // `input` and `output` are time-aligned: sample i of each belongs to the same moment.
     void add (const juce::AudioBuffer<float>& input, const juce::AudioBuffer<float>& output, int numSamples);
 
-    // The table printed after a render; `fixedPoint` adds a warning when the output clips.
-    juce::String toText (bool fixedPoint) const;
+    // The table printed after a render.
+    juce::String toText() const;
+
+    // One line per channel that peaks above full scale, for an integer output (`fixedPoint`),
+    // where those samples clip; a float file keeps them.
+    juce::StringArray clipWarnings (bool fixedPoint) const;
 
     float getOutputPeak (int channel) const;
 

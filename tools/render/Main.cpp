@@ -1,6 +1,7 @@
 // velmar_render: processes an audio file, or a built-in demo, through the Velmar Twin VST3
 // plug-in, loaded through the framework's VST3 hosting as a DAW loads it.
 
+#include "Interruption.h"
 #include "RenderJob.h"
 #include "RenderOptions.h"
 
@@ -8,6 +9,9 @@
 
 int main (int argc, char* argv[])
 {
+    if (argc > 0)
+        velmar::render::setProgramName (argv[0]);
+
     velmar::render::RenderOptions options;
     juce::StringArray args;
     auto parsed = velmar::render::readArguments (argc, argv, args);
@@ -16,7 +20,7 @@ int main (int argc, char* argv[])
 
     if (parsed.failed())
     {
-        std::cerr << "velmar_render: " << parsed.getErrorMessage() << std::endl;
+        std::cerr << velmar::render::programName() << ": " << parsed.getErrorMessage() << std::endl;
         return 2;
     }
 
@@ -26,10 +30,17 @@ int main (int argc, char* argv[])
         return 0;
     }
 
+    if (options.showVersion)
+    {
+        std::cout << velmar::render::programName() << " " << VELMAR_VERSION << std::endl;
+        return 0;
+    }
+
     // The plug-in's timers and the host side's deferred updates need a running message loop,
     // exactly as in a DAW; no display is needed for any of it.
     juce::ScopedJuceInitialiser_GUI runtime;
     velmar::hosting::installLenientX11ErrorHandler();
+    velmar::render::catchInterruptions();
 
     velmar::render::RenderJob job (std::move (options));
     juce::MessageManager::callAsync ([&job] { job.start(); });

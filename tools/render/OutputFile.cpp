@@ -1,5 +1,6 @@
 #include "OutputFile.h"
 
+#include "PlainSampleWriter.h"
 #include "SignalSource.h"
 
 #include <filesystem>
@@ -64,31 +65,80 @@ juce::Result chooseOutputFormat (const juce::File& output, const SignalSource& i
 }
 
 juce::Result OutputFile::open (const juce::File& targetFile, juce::AudioFormat& format, double sampleRate,
-                               int numChannels, int bitsPerSample, const juce::StringPairArray& metadata)
+                               int numChannels, SampleFormat wanted, const juce::StringPairArray& metadata)
 {
     target = targetFile;
     temporary = std::make_unique<juce::TemporaryFile> (target, juce::TemporaryFile::useHiddenFile);
-
-    // A depth the format cannot write (such as 64-bit float) falls back to 24 bits.
-    bits = format.getPossibleBitDepths().contains (bitsPerSample) ? bitsPerSample : 24;
+    sampleFormat = wanted;
     formatName = format.getFormatName().upToFirstOccurrenceOf (" ", false, false);
 
     auto stream = temporary->getFile().createOutputStream();
     if (stream == nullptr)
         return juce::Result::fail ("cannot create a file next to " + target.getFullPathName());
 
-    writer.reset (format.createWriterFor (stream.get(), sampleRate, (unsigned int) numChannels, bits, metadata, 0));
-    if (writer == nullptr)
-        return juce::Result::fail ("cannot write " + juce::String (numChannels) + "-channel " + juce::String (bits)
-                                   + "-bit " + formatName + " at " + juce::String ((int) sampleRate) + " Hz");
+    const auto container = dynamic_cast<juce::AiffAudioFormat*> (&format) != nullptr ? PlainSampleWriter::Container::aiff
+                                                                                      : PlainSampleWriter::Container::wav;
+    if (PlainSampleWriter::handles (container, wanted.bits, wanted.isFloat))
+    {
+        writer = std::make_unique<PlainSampleWriter> (stream.release(), container, sampleRate, (unsigned int) numChannels,
+                                                      wanted.isFloat);
+        metadataDropped = metadata.size() > 0;
+    }
+    else
+    {
+        // The framework's writers write 32 bits as float and everything narrower as integers.
+        writer.reset (format.createWriterFor (stream.get(), sampleRate, (unsigned int) numChannels, wanted.bits, metadata, 0));
+        if (writer != nullptr)
+            stream.release(); // now owned by the writer
+    }
 
-    stream.release(); // now owned by the writer
+    if (writer == nullptr)
+        return juce::Result::fail ("cannot write " + juce::String (numChannels) + "-channel " + wanted.describe() + " "
+                                   + formatName + " at " + juce::String ((int) sampleRate) + " Hz");
+
+    codes.assign ((size_t) numChannels, {});
     return juce::Result::ok();
 }
 
-bool OutputFile::write (const juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
+juce::File OutputFile::getTemporaryFile() const
 {
-    return writer != nullptr && writer->writeFromAudioSampleBuffer (buffer, startSample, numSamples);
+    return temporary != nullptr ? temporary->getFile() : juce::File();
+}
+
+bool OutputFile::write (const juce::AudioBuffer<float>& buffer, int startSample, int numSamples,
+                        const std::vector<std::vector<int>>* inputCodes, int codesStart)
+{
+    if (writer == nullptr)
+        return false;
+
+    const auto numChannels = (int) codes.size();
+    const int* channels[3] = {};
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        const auto* samples = buffer.getReadPointer (c, startSample);
+        auto& out = codes[(size_t) c];
+        out.resize ((size_t) numSamples);
+
+        if (sampleFormat.isFloat)
+        {
+            std::memcpy (out.data(), samples, (size_t) numSamples * sizeof (float));
+        }
+        else
+        {
+            const auto* kept = inputCodes != nullptr && (int) inputCodes->size() > c
+                                   ? (*inputCodes)[(size_t) c].data() + codesStart
+                                   : nullptr;
+            for (int i = 0; i < numSamples; ++i)
+                out[(size_t) i] = kept != nullptr && samples[i] == floatFromInteger (kept[i])
+                                      ? kept[i]
+                                      : integerFromFloat (samples[i], sampleFormat.bits);
+        }
+
+        channels[c] = out.data();
+    }
+
+    return writer->write (channels, numSamples);
 }
 
 juce::Result OutputFile::commit()

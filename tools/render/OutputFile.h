@@ -1,6 +1,10 @@
 #pragma once
 
+#include "SampleCoding.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
+
+#include <vector>
 
 namespace velmar::render
 {
@@ -16,24 +20,40 @@ juce::Result chooseOutputFormat (const juce::File& output, const SignalSource& i
 
 // Writes into a hidden temporary file next to the target, which appears only on commit();
 // if anything fails before, the target is untouched and the temporary file is removed.
+// Samples are written in the given sample format: integers with the same scaling the input was
+// read with, so a sample the plug-in passes through comes back as the code it came in as.
 class OutputFile
 {
 public:
     juce::Result open (const juce::File& target, juce::AudioFormat&, double sampleRate, int numChannels,
-                       int bitsPerSample, const juce::StringPairArray& metadata);
+                       SampleFormat, const juce::StringPairArray& metadata);
 
-    bool write (const juce::AudioBuffer<float>&, int startSample, int numSamples);
+    // `inputCodes`, when given, holds the input's own integer samples for the same moments
+    // (see SignalSource::read). Where the plug-in returned exactly the float that code was read
+    // as, the code itself is written: a 32-bit code carries more than a float's 24 bits, and
+    // only that way does a bypassed 32-bit file come back bit for bit.
+    bool write (const juce::AudioBuffer<float>&, int startSample, int numSamples,
+                const std::vector<std::vector<int>>* inputCodes = nullptr, int codesStart = 0);
 
     juce::Result commit();
 
-    int getBitsPerSample() const { return bits; }
+    // The path of the file being written until commit(); what an interrupted render removes.
+    juce::File getTemporaryFile() const;
+
+    SampleFormat getSampleFormat() const { return sampleFormat; }
     juce::String getFormatName() const { return formatName; }
+
+    // True when the input's metadata (markers, loops, broadcast details) could not be carried
+    // into this sample format.
+    bool droppedMetadata() const { return metadataDropped; }
 
 private:
     juce::File target;
     std::unique_ptr<juce::TemporaryFile> temporary;
     std::unique_ptr<juce::AudioFormatWriter> writer;
     juce::String formatName;
-    int bits = 0;
+    SampleFormat sampleFormat;
+    std::vector<std::vector<int>> codes;
+    bool metadataDropped = false;
 };
 } // namespace velmar::render

@@ -1,5 +1,6 @@
 #include "ParameterCatalogue.h"
 
+#include "Spelling.h"
 #include "core/ParameterIds.h"
 
 namespace velmar::render
@@ -11,21 +12,22 @@ struct ChannelBase
     ids::ChannelParam index;
     const char* base;
     const char* unit;
+    const char* meaning;
 };
 
 // Indexed like the plug-in's channel table, so the ranges line up entry for entry.
 constexpr ChannelBase channelBases[] = {
-    { ids::threshold, "threshold", "dBu" },
-    { ids::ratio, "ratio", "knob position" },
-    { ids::attack, "attack", "ms" },
-    { ids::release, "release", "s" },
-    { ids::output, "output", "dB" },
-    { ids::gate, "gate", "dBu" },
-    { ids::gateRate, "gateRate", "s" },
-    { ids::comp, "comp", "" },
-    { ids::peak, "peak", "" },
-    { ids::hard, "hard", "" },
-    { ids::meterOut, "meterOut", "" },
+    { ids::threshold, "threshold", "dBu", "compressor threshold; 0 dBFS = +18 dBu" },
+    { ids::ratio, "ratio", "knob position", "0 = 1:1, 0.5 = 4:1, 0.667 = 8:1, 0.833 = 20:1, 1 = limit" },
+    { ids::attack, "attack", "ms", "detector attack (peak mode only)" },
+    { ids::release, "release", "s", "detector release (peak mode only)" },
+    { ids::output, "output", "dB", "output (make-up) gain" },
+    { ids::gate, "gate", "dBu", "gate threshold; -70 = gate off" },
+    { ids::gateRate, "gateRate", "s", "how fast the gate closes and opens" },
+    { ids::comp, "comp", "", "Comp/Limit In: the compressor stage is in" },
+    { ids::peak, "peak", "", "on = peak detection, off = RMS (fixed timing)" },
+    { ids::hard, "hard", "", "on = hard knee, off = soft knee" },
+    { ids::meterOut, "meterOut", "", "meter source (output or input); does not change the sound" },
 };
 
 static_assert (std::size (channelBases) == ids::numChannelParams);
@@ -37,11 +39,12 @@ std::vector<ParameterInfo> makeCatalogue()
 
     for (const auto* suffix : { "_A", "_B" })
         for (const auto& base : channelBases)
-            catalogue.push_back ({ juce::String (base.base) + suffix, ranges::channel[base.index], base.unit });
+            catalogue.push_back ({ juce::String (base.base) + suffix, ranges::channel[base.index], base.unit, base.meaning });
 
-    catalogue.push_back ({ ids::link, ranges::link, {} });
-    catalogue.push_back ({ ids::power, ranges::power, {} });
-    catalogue.push_back ({ ids::scExternal, ranges::scExternal, {} });
+    catalogue.push_back ({ ids::link, ranges::link, {}, "Stereo Link: B follows A, both detectors key from either" });
+    catalogue.push_back ({ ids::power, ranges::power, {}, "off passes the audio through untouched" });
+    catalogue.push_back ({ ids::scExternal, ranges::scExternal, {},
+                           "on (or external) keys the compressors from --sidechain" });
     return catalogue;
 }
 
@@ -78,19 +81,55 @@ const ParameterInfo* findParameterInfo (const juce::String& id)
     return nullptr;
 }
 
-juce::String validIdentifierList()
+juce::StringArray parameterIds()
 {
     juce::StringArray ids;
     for (const auto& info : parameterCatalogue())
         ids.add (info.id);
-    return ids.joinIntoString (", ");
+    return ids;
+}
+
+juce::String validIdentifierList()
+{
+    return parameterIds().joinIntoString (", ");
+}
+
+juce::String describeRange (const ParameterInfo& info)
+{
+    if (info.range.isSwitch)
+        return "on or off";
+    return formatNumber (info.range.min) + " to " + formatNumber (info.range.max) + " " + info.unit;
+}
+
+juce::String describeDefault (const ParameterInfo& info)
+{
+    if (info.range.isSwitch)
+        return info.range.defaultValue > 0.5f ? "on" : "off";
+    return formatNumber (info.range.defaultValue);
+}
+
+juce::String parameterTable()
+{
+    // Channel B's rows would repeat channel A's word for word; they share one line.
+    const auto column = [] (juce::String text, int width) { return text.paddedRight (' ', width) + " "; };
+    juce::String text;
+    for (const auto& info : parameterCatalogue())
+    {
+        if (info.id.endsWith ("_B"))
+            continue;
+        const auto name = info.id.endsWith ("_A") ? info.id + ", " + info.id.dropLastCharacters (2) + "_B" : info.id;
+        text << "  " << column (name, 26) << column (describeRange (info), 22) << column (describeDefault (info), 7)
+             << info.meaning << "\n";
+    }
+    return text;
 }
 
 juce::Result checkSetting (const ParameterSetting& setting, juce::String& plainText)
 {
     const auto* info = findParameterInfo (setting.id);
     if (info == nullptr)
-        return juce::Result::fail ("unknown parameter '" + setting.id + "'; valid identifiers: " + validIdentifierList());
+        return juce::Result::fail ("unknown parameter '" + setting.id + "'" + didYouMean (parameterIds(), setting.id)
+                                   + "; valid identifiers: " + validIdentifierList());
 
     const auto& range = info->range;
     const auto word = setting.value.trim().toLowerCase();

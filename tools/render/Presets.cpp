@@ -1,8 +1,12 @@
 #include "Presets.h"
 
+#include "ParameterCatalogue.h"
+#include "Spelling.h"
 #include "core/ParameterIds.h"
 #include "core/XmlInput.h"
 #include "hosting/PluginHost.h"
+#include "presets/PresetFile.h"
+#include "presets/UserFolder.h"
 
 namespace velmar::render
 {
@@ -10,26 +14,31 @@ namespace
 {
 struct UserPreset
 {
-    juce::String name;
+    juce::File file;
+    juce::String name;                  // the name attribute, else the file name without extension
     std::unique_ptr<juce::XmlElement> xml;
+    juce::String problem;               // why it cannot be loaded; empty when it can
 };
 
-// Broken or foreign files in the folder are passed over, as the plug-in's own preset list does.
+// Every preset file in the folder, readable or not: a broken one still answers to its file name,
+// so that asking for it gets a reason instead of "no preset named ...".
 std::vector<UserPreset> readUserPresets()
 {
     std::vector<UserPreset> presets;
 
-    for (const auto& file : userPresetFolder().findChildFiles (juce::File::findFiles, false, "*.vtwn"))
+    for (const auto& file : userPresetFolder().findChildFiles (juce::File::findFiles, false,
+                                                               juce::String ("*") + presetfile::extension))
     {
-        auto xml = xml::parseFile (file);
-        if (xml == nullptr || ! xml->hasTagName ("OrrowellPreset"))
-            continue;
+        UserPreset preset { file, file.getFileNameWithoutExtension(), xml::parseFile (file), {} };
 
-        auto name = xml->getStringAttribute ("name").trim();
-        if (name.isEmpty())
-            name = file.getFileNameWithoutExtension();
+        if (preset.xml == nullptr)
+            preset.problem = "it is not readable XML";
+        else if (! presetfile::isPreset (*preset.xml))
+            preset.problem = "it is not a Velmar Twin preset (its root is <" + preset.xml->getTagName() + ">)";
+        else if (const auto name = preset.xml->getStringAttribute ("name").trim(); name.isNotEmpty())
+            preset.name = name;
 
-        presets.push_back ({ name, std::move (xml) });
+        presets.push_back (std::move (preset));
     }
 
     std::sort (presets.begin(), presets.end(),
@@ -61,27 +70,61 @@ bool isPresetAgnostic (const juce::String& id)
     return id == ids::power || id == ids::scExternal || id.startsWith ("meterOut_");
 }
 
-juce::Result applyUserPreset (juce::AudioPluginInstance& plugin, const juce::XmlElement& xml)
+// True for the plain decimal numbers --set accepts; the plug-in reads anything else by its
+// leading digits.
+bool isPlainNumber (const juce::String& text)
 {
-    std::vector<const juce::XmlElement*> params;
-    for (auto* param : xml.getChildWithTagNameIterator ("PARAM"))
-        params.push_back (param);
+    const auto trimmed = text.trim().toStdString();
+    if (trimmed.empty())
+        return false;
+    char* end = nullptr;
+    const auto value = std::strtod (trimmed.c_str(), &end);
+    return end == trimmed.c_str() + trimmed.size() && std::isfinite (value);
+}
+
+juce::Result applyUserPreset (juce::AudioPluginInstance& plugin, const UserPreset& preset, juce::StringArray& warnings)
+{
+    const auto& xml = *preset.xml;
+    const auto where = "preset '" + preset.name + "' (" + preset.file.getFileName() + "): ";
+
+    for (const auto& named : presetfile::namedValues (xml))
+    {
+        const auto* info = findParameterInfo (named.id);
+        if (info == nullptr)
+        {
+            warnings.add (where + "ignores '" + named.id + "', which the plug-in does not have");
+            continue;
+        }
+        if (isPresetAgnostic (named.id))
+        {
+            warnings.add (where + "ignores " + named.id + ", which presets never change");
+            continue;
+        }
+
+        const auto& range = info->range;
+        if (! range.isSwitch && ! isPlainNumber (named.text))
+            warnings.add (where + named.id + "=\"" + named.text + "\" is not a plain number; the plug-in reads it as "
+                          + juce::String (named.plain));
+        else if (! range.isSwitch && (named.plain < range.min || named.plain > range.max))
+            warnings.add (where + named.id + "=" + named.text + " is outside " + describeRange (*info)
+                          + "; the plug-in clamps it to " + juce::String (juce::jlimit (range.min, range.max, named.plain)));
+    }
 
     // Link first: with link on, the plug-in mirrors channel A onto B, and the preset's own link
     // value decides whether that should happen to the values that follow.
-    std::stable_partition (params.begin(), params.end(),
-                           [] (auto* p) { return p->getStringAttribute ("id") == ids::link; });
+    std::vector<const ParameterInfo*> order;
+    for (const auto& info : parameterCatalogue())
+        if (! isPresetAgnostic (info.id))
+            order.push_back (&info);
+    std::stable_partition (order.begin(), order.end(), [] (auto* info) { return info->id == ids::link; });
 
-    for (auto* param : params)
+    for (const auto* info : order)
     {
-        const auto id = param->getStringAttribute ("id");
-        if (id.isEmpty() || isPresetAgnostic (id) || ! param->hasAttribute ("value"))
-            continue;
-
-        if (hosting::findParameter (plugin, id) == nullptr)
-            continue; // a parameter of another version; the plug-in skips it too
-
-        if (auto applied = applyPlainValue (plugin, id, param->getStringAttribute ("value")); applied.failed())
+        const auto& range = info->range;
+        const auto plain = presetfile::plainValueFor (xml, info->id).value_or (range.defaultValue);
+        const auto clamped = juce::jlimit (range.min, range.max, plain);
+        const auto text = range.isSwitch ? juce::String (clamped > 0.5f ? "1" : "0") : juce::String (clamped, 6);
+        if (auto applied = applyPlainValue (plugin, info->id, text); applied.failed())
             return applied;
     }
 
@@ -91,11 +134,7 @@ juce::Result applyUserPreset (juce::AudioPluginInstance& plugin, const juce::Xml
 
 juce::File userPresetFolder()
 {
-    const auto xdg = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
-    const auto configHome = xdg.startsWithChar ('/')
-                                ? juce::File (xdg)
-                                : juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".config");
-    return configHome.getChildFile ("Orrowell").getChildFile ("Velmar Twin").getChildFile ("Presets");
+    return userConfigurationFolder().getChildFile ("Orrowell").getChildFile ("Velmar Twin").getChildFile ("Presets");
 }
 
 juce::Result applyPlainValue (juce::AudioPluginInstance& plugin, const juce::String& id, const juce::String& plainText)
@@ -108,7 +147,7 @@ juce::Result applyPlainValue (juce::AudioPluginInstance& plugin, const juce::Str
     return juce::Result::ok();
 }
 
-juce::Result applyPreset (juce::AudioPluginInstance& plugin, const juce::String& name)
+juce::Result applyPreset (juce::AudioPluginInstance& plugin, const juce::String& name, juce::StringArray& warnings)
 {
     juce::StringArray factory;
     for (int i = 0; i < plugin.getNumPrograms(); ++i)
@@ -120,21 +159,65 @@ juce::Result applyPreset (juce::AudioPluginInstance& plugin, const juce::String&
         return juce::Result::ok();
     }
 
-    auto user = readUserPresets();
-    juce::StringArray userNames;
+    const auto user = readUserPresets();
+    juce::StringArray userNames, fileNames;
     for (const auto& preset : user)
+    {
         userNames.add (preset.name);
+        fileNames.add (preset.file.getFileNameWithoutExtension());
+    }
 
-    if (const auto index = findName (userNames, name); index >= 0)
-        return applyUserPreset (plugin, *user[(size_t) index].xml);
+    auto index = findName (userNames, name);
+    if (index < 0)
+        index = findName (fileNames, name);
 
-    juce::String message = "no preset named '" + name + "'";
-    if (factory.isEmpty() && userNames.isEmpty())
+    if (index >= 0)
+    {
+        const auto& preset = user[(size_t) index];
+        if (preset.problem.isNotEmpty())
+            return juce::Result::fail ("user preset file " + preset.file.getFullPathName() + " cannot be loaded: "
+                                       + preset.problem);
+        return applyUserPreset (plugin, preset, warnings);
+    }
+
+    juce::StringArray loadable;
+    for (const auto& preset : user)
+        if (preset.problem.isEmpty())
+            loadable.add (preset.name);
+
+    auto everyName = factory;
+    everyName.addArray (loadable);
+    juce::String message = "no preset named '" + name + "'" + didYouMean (everyName, name);
+
+    if (factory.isEmpty() && loadable.isEmpty())
         return juce::Result::fail (message + "; the plug-in lists no factory presets and "
                                    + userPresetFolder().getFullPathName() + " holds no user presets");
 
     message << "; factory presets: " << (factory.isEmpty() ? juce::String ("none") : factory.joinIntoString (", "))
-            << "; user presets: " << (userNames.isEmpty() ? juce::String ("none") : userNames.joinIntoString (", "));
+            << "; user presets: " << (loadable.isEmpty() ? juce::String ("none") : loadable.joinIntoString (", "));
     return juce::Result::fail (message);
+}
+
+juce::String listPresets (juce::AudioPluginInstance& plugin)
+{
+    juce::String text;
+    text << "Factory presets:\n";
+    for (int i = 0; i < plugin.getNumPrograms(); ++i)
+        text << "  " << plugin.getProgramName (i) << "\n";
+
+    text << "User presets (" << userPresetFolder().getFullPathName() << "):\n";
+    const auto user = readUserPresets();
+    if (user.empty())
+        text << "  none\n";
+    for (const auto& preset : user)
+    {
+        text << "  " << preset.name;
+        if (preset.name != preset.file.getFileNameWithoutExtension() || preset.problem.isNotEmpty())
+            text << "  (" << preset.file.getFileName() << ")";
+        if (preset.problem.isNotEmpty())
+            text << "  [cannot be loaded: " << preset.problem << "]";
+        text << "\n";
+    }
+    return text;
 }
 } // namespace velmar::render

@@ -1,9 +1,11 @@
 #include "RenderJob.h"
 
+#include "Interruption.h"
 #include "LevelReport.h"
 #include "ParameterCatalogue.h"
 #include "Presets.h"
 #include "ProgressBar.h"
+#include "core/ParameterIds.h"
 
 #include <iostream>
 
@@ -26,6 +28,28 @@ juce::String channelsName (int numChannels)
 {
     return numChannels == 1 ? "mono" : "stereo";
 }
+
+juce::String seconds (double s)
+{
+    return juce::String (s, 2) + " s";
+}
+
+bool isOn (const std::map<juce::String, juce::String>& saved, const juce::String& id)
+{
+    const auto found = saved.find (id);
+    return found != saved.end() && found->second.getFloatValue() > 0.5f;
+}
+
+// Channel B's controls that follow channel A's while link is on: all but the meter switch.
+bool followsChannelAWhenLinked (const juce::String& id)
+{
+    return id.endsWith ("_B") && ! id.startsWith ("meterOut");
+}
+
+juce::Result interrupted()
+{
+    return juce::Result::fail ("interrupted; no output written, and an existing output file is left as it was");
+}
 } // namespace
 
 RenderJob::RenderJob (RenderOptions opts) : options (std::move (opts)) {}
@@ -34,15 +58,26 @@ RenderJob::~RenderJob() = default;
 
 juce::File RenderJob::defaultPluginBundle()
 {
-    const auto installed = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
-                               .getChildFile (".vst3")
-                               .getChildFile ("Velmar Twin.vst3");
-    return installed.exists() ? installed : juce::File (VELMAR_BUILT_BUNDLE);
+    const juce::File folders[] = { juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".vst3"),
+                                   juce::File ("/usr/local/lib/vst3"), juce::File ("/usr/lib/vst3") };
+    for (const auto& folder : folders)
+        if (const auto installed = folder.getChildFile ("Velmar Twin.vst3"); installed.exists())
+            return installed;
+    return juce::File (VELMAR_BUILT_BUNDLE);
+}
+
+void RenderJob::warn (const juce::String& message)
+{
+    std::cerr << programName() << ": warning: " << message << std::endl;
 }
 
 void RenderJob::start()
 {
-    for (auto step : { &RenderJob::checkInputs, &RenderJob::loadPlugin, &RenderJob::applyStartingPoint })
+    if (options.listPresets)
+        return finish (listPresetsOnly());
+
+    for (auto step : { &RenderJob::checkInputs, &RenderJob::findBundle, &RenderJob::loadPlugin,
+                       &RenderJob::applyStartingPoint })
         if (auto result = (this->*step)(); result.failed())
             return finish (result);
 
@@ -54,6 +89,8 @@ void RenderJob::afterSettling (std::function<juce::Result()> step, std::function
 {
     juce::Timer::callAfterDelay (settleMilliseconds, [this, step = std::move (step), next = std::move (next)]
     {
+        if (interruptingSignal() != 0)
+            return finish (interrupted());
         if (auto result = step(); result.failed())
             return finish (result);
         next();
@@ -67,9 +104,10 @@ void RenderJob::finish (const juce::Result& result)
     finished = true;
 
     if (result.failed())
-        std::cerr << "velmar_render: " << result.getErrorMessage() << std::endl;
+        std::cerr << programName() << ": " << result.getErrorMessage() << std::endl;
 
-    exitCode = result.wasOk() ? 0 : 1;
+    const auto signal = interruptingSignal();
+    exitCode = result.wasOk() ? 0 : (signal != 0 ? exitCodeForSignal (signal) : 1);
 
     // The instance goes while the message loop and the module are still up.
     if (plugin != nullptr)
@@ -114,11 +152,31 @@ juce::Result RenderJob::checkInputs()
     if (auto chosen = chooseOutputFormat (options.output, *input, outputFormat); chosen.failed())
         return chosen;
 
+    return juce::Result::ok();
+}
+
+juce::Result RenderJob::findBundle()
+{
     bundle = options.plugin != juce::File() ? options.plugin : defaultPluginBundle();
     if (! bundle.exists())
         return juce::Result::fail ("no plug-in at " + bundle.getFullPathName()
-                                   + (options.plugin != juce::File() ? juce::String()
-                                                                     : juce::String ("; build it or give --plugin PATH")));
+                                   + (options.plugin != juce::File()
+                                          ? juce::String()
+                                          : juce::String ("; install it (./scripts/install.sh or the .deb) or give --plugin PATH")));
+    return juce::Result::ok();
+}
+
+juce::Result RenderJob::listPresetsOnly()
+{
+    if (auto found = findBundle(); found.failed())
+        return found;
+
+    juce::String error;
+    plugin = host.load (bundle, 48000.0, blockSize, error);
+    if (plugin == nullptr)
+        return juce::Result::fail ("cannot load " + bundle.getFullPathName() + ": " + error);
+
+    std::cout << listPresets (*plugin) << std::flush;
     return juce::Result::ok();
 }
 
@@ -169,7 +227,12 @@ juce::Result RenderJob::applyStartingPoint()
             return applied;
 
     if (options.preset.isNotEmpty())
-        return applyPreset (*plugin, options.preset);
+    {
+        auto applied = applyPreset (*plugin, options.preset, presetWarnings);
+        for (const auto& line : presetWarnings)
+            warn (line);
+        return applied;
+    }
 
     return juce::Result::ok();
 }
@@ -201,10 +264,78 @@ void RenderJob::flushPendingChanges()
     plugin->processBlock (silence, midi);
 }
 
-juce::String RenderJob::describeSettings()
+void RenderJob::warnAboutIgnoredSettings (const std::map<juce::String, juce::String>& saved)
 {
-    const auto saved = readSavedParameterValues (*plugin);
+    const auto linked = isOn (saved, ids::link);
+    const auto external = isOn (saved, ids::scExternal);
+    juce::StringArray alreadyWarned;
 
+    // What the user asked for last wins; earlier --set values for the same parameter never reach
+    // the audio anyway.
+    std::map<juce::String, juce::String> asked;
+    for (const auto& setting : options.settings)
+        asked[setting.id] = setting.value;
+
+    for (const auto& [id, value] : asked)
+    {
+        if (! linked || ! followsChannelAWhenLinked (id))
+            continue;
+
+        juce::String plain;
+        if (checkSetting ({ id, value }, plain).failed())
+            continue;
+
+        const auto* info = findParameterInfo (id);
+        const auto found = saved.find (id);
+        const auto now = found != saved.end() ? found->second.getFloatValue() : plain.getFloatValue();
+        const auto tolerance = 1.0e-4f * (info->range.max - info->range.min);
+        if (std::abs (now - plain.getFloatValue()) <= tolerance)
+        {
+            // The link moves channel A along with it, as turning B's knob on the panel does.
+            const auto partner = id.dropLastCharacters (2) + "_A";
+            if (asked.count (partner) == 0)
+                warn (id + "=" + value + " also sets " + partner + ": Stereo Link is on, so the channels move together; "
+                      "add --set link=off to set channel B on its own");
+            continue;
+        }
+
+        auto* parameter = hosting::findParameter (*plugin, id);
+        const auto shown = parameter != nullptr ? parameter->getCurrentValueAsText() : juce::String (now);
+        warn (id + "=" + value + " has no effect: Stereo Link is on, so channel B follows channel A (" + id + " is "
+              + shown + "); add --set link=off to set channel B on its own");
+        alreadyWarned.add (id);
+    }
+
+    for (const auto* channel : { "_A", "_B" })
+    {
+        if (isOn (saved, juce::String ("peak") + channel) || saved.find (juce::String ("peak") + channel) == saved.end())
+            continue;
+        for (const auto* base : { "attack", "release" })
+        {
+            const auto id = juce::String (base) + channel;
+            if (asked.count (id) > 0 && ! alreadyWarned.contains (id))
+                warn (id + "=" + asked[id] + " has no effect: channel " + juce::String (channel).substring (1)
+                      + " detects in RMS mode (peak" + channel + "=off), whose timing is fixed");
+        }
+    }
+
+    if (sidechain != nullptr && ! external)
+        warn ("the side-chain " + options.sidechain.getFileName()
+              + " is not used: Side-Chain External is off, so each channel keys from its own input; add --set scExternal=on");
+
+    if (sidechain == nullptr && external)
+        warn ("Side-Chain External is on but no --sidechain file is given: the compressors key from silence and do "
+              "not compress; add --sidechain FILE or --set scExternal=off");
+
+    if (sidechain != nullptr && external && sidechain->getLength() < input->getLength())
+        warn ("the side-chain " + options.sidechain.getFileName() + " (" + seconds (sidechain->getSeconds())
+              + ") is shorter than the " + (options.rendersDemo() ? juce::String ("demo") : juce::String ("input"))
+              + " (" + seconds (input->getSeconds()) + "); the compressors key from silence for the last "
+              + seconds (input->getSeconds() - sidechain->getSeconds()));
+}
+
+juce::String RenderJob::describeSettings (const std::map<juce::String, juce::String>& saved)
+{
     juce::StringArray changed;
     for (const auto& info : parameterCatalogue())
         if (auto* parameter = hosting::findParameter (*plugin, info.id))
@@ -228,7 +359,9 @@ juce::String RenderJob::describeSettings()
 juce::Result RenderJob::render()
 {
     flushPendingChanges();
-    const auto settings = describeSettings();
+    const auto saved = readSavedParameterValues (*plugin);
+    const auto settings = describeSettings (saved);
+    warnAboutIgnoredSettings (saved);
 
     // Start the audio from a clean slate: the flush blocks above must leave no trace in the
     // detectors, as in a DAW that starts playback from the top.
@@ -242,15 +375,21 @@ juce::Result RenderJob::render()
     const auto sidechainChannel = sidechain != nullptr ? plugin->getChannelIndexInProcessBlockBuffer (true, 1, 0) : -1;
 
     OutputFile output;
-    if (auto opened = output.open (options.output, *outputFormat, rate, numChannels, input->getBitsPerSample(),
+    if (auto opened = output.open (options.output, *outputFormat, rate, numChannels, input->getSampleFormat(),
                                    input->getMetadata());
         opened.failed())
         return opened;
+
+    if (output.droppedMetadata())
+        warn (options.output.getFileName() + " is written without the input's metadata (markers, loops, descriptions): "
+              "the renderer writes " + input->getSampleFormat().describe() + " " + output.getFormatName()
+              + " files as audio alone");
 
     juce::AudioBuffer<float> buffer (juce::jmax (plugin->getTotalNumInputChannels(), plugin->getTotalNumOutputChannels(),
                                                  numChannels),
                                      blockSize);
     juce::AudioBuffer<float> dry (numChannels, blockSize);
+    std::vector<std::vector<int>> codes, dryCodes;
     juce::MidiBuffer midi;
     LevelReport report (numChannels, rate);
     ProgressBar progress (length, input->getSeconds());
@@ -263,10 +402,13 @@ juce::Result RenderJob::render()
     // much from the front, so the output lines up with the input as a DAW would compensate it.
     for (juce::int64 position = 0; position < length + latency; position += blockSize)
     {
+        if (interruptingSignal() != 0)
+            return interrupted();
+
         const auto n = (int) juce::jmin ((juce::int64) blockSize, length + latency - position);
         buffer.clear();
 
-        if (! input->read (buffer, 0, position, n))
+        if (! input->read (buffer, 0, position, n, &codes))
             return readFailure ("input", position);
         if (sidechain != nullptr && ! sidechain->read (buffer, sidechainChannel, position, n))
             return readFailure ("side-chain", position);
@@ -285,13 +427,14 @@ juce::Result RenderJob::render()
         if (count <= 0)
             continue;
 
-        if (latency > 0 && ! input->read (dry, 0, outStart + skip, count))
+        if (latency > 0 && ! input->read (dry, 0, outStart + skip, count, &dryCodes))
             return readFailure ("input", outStart + skip);
 
         juce::AudioBuffer<float> wet (block.getArrayOfWritePointers(), numChannels, skip, count);
         report.add (dry, wet, count);
 
-        if (! output.write (wet, 0, count))
+        const auto* inputCodes = latency > 0 ? &dryCodes : &codes;
+        if (! output.write (wet, 0, count, inputCodes->empty() ? nullptr : inputCodes, latency > 0 ? 0 : skip))
             return juce::Result::fail ("cannot write " + options.output.getFullPathName() + " (disk full?)");
 
         progress.update (outStart + skip + count);
@@ -299,8 +442,15 @@ juce::Result RenderJob::render()
 
     progress.finish();
 
+    if (interruptingSignal() != 0)
+        return interrupted();
+
     if (auto committed = output.commit(); committed.failed())
         return committed;
+
+    // On stderr, so that they reach the user with -q and never land in a captured report.
+    for (const auto& line : report.clipWarnings (! output.getSampleFormat().isFloat))
+        warn (line);
 
     if (! options.quiet)
     {
@@ -310,9 +460,9 @@ juce::Result RenderJob::render()
         if (sidechain != nullptr)
             text << "side-chain: " << sidechain->describe() << "\n";
         text << "output:     " << options.output.getFullPathName() << ": " << output.getFormatName() << ", "
-             << output.getBitsPerSample() << "-bit\n"
+             << output.getSampleFormat().describe() << "\n"
              << "settings:   " << settings << "\n"
-             << report.toText (! (output.getFormatName() == "WAV" && output.getBitsPerSample() == 32));
+             << report.toText();
         std::cout << text << std::flush;
     }
 

@@ -25,16 +25,24 @@ public:
 
     int getExitCode() const { return exitCode; }
 
+    // The first of ~/.vst3, /usr/local/lib/vst3 and /usr/lib/vst3 that holds the bundle, where
+    // the install script and the package put it; else the one in the build tree.
     static juce::File defaultPluginBundle();
 
 private:
     juce::Result checkInputs();
+    juce::Result findBundle();
     juce::Result loadPlugin();
     juce::Result applyStartingPoint();
     juce::Result applySettings();
     juce::Result render();
+    juce::Result listPresetsOnly();
     void flushPendingChanges();
-    juce::String describeSettings();
+    juce::String describeSettings (const std::map<juce::String, juce::String>& saved);
+
+    // One line on stderr for each setting the plug-in will not act on, shown with -q too.
+    void warnAboutIgnoredSettings (const std::map<juce::String, juce::String>& saved);
+    void warn (const juce::String& message);
 
     // Runs `step` after the plug-in's message-thread work has had time to run.
     void afterSettling (std::function<juce::Result()> step, std::function<void()> next);
@@ -44,6 +52,7 @@ private:
     juce::File bundle;
     std::unique_ptr<SignalSource> input, sidechain;
     juce::AudioFormat* outputFormat = nullptr;
+    juce::StringArray presetWarnings;
     SavedState state;
     hosting::PluginHost host; // outlives the instance it created
     std::unique_ptr<juce::AudioPluginInstance> plugin;

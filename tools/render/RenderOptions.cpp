@@ -1,6 +1,7 @@
 #include "RenderOptions.h"
 
 #include "ParameterCatalogue.h"
+#include "Spelling.h"
 #include "core/Utf8Input.h"
 
 namespace velmar::render
@@ -8,6 +9,13 @@ namespace velmar::render
 namespace
 {
 const juce::StringArray optionsWithValue { "--sidechain", "--set", "--preset", "--state", "--plugin" };
+const juce::StringArray switches { "--help", "--quiet", "--demo", "--version", "--list-presets" };
+
+juce::String& storedProgramName()
+{
+    static juce::String name ("velmar_render");
+    return name;
+}
 
 juce::String wrapped (const juce::String& words, const juce::String& indent, int width)
 {
@@ -96,11 +104,19 @@ juce::Result parseCommandLine (const juce::StringArray& args, RenderOptions& opt
             options.quiet = true;
         else if (arg == "--demo")
             options.demo = true;
+        else if (arg == "--version")
+            options.showVersion = true;
+        else if (arg == "--list-presets")
+            options.listPresets = true;
         else
         {
             const auto name = arg.upToFirstOccurrenceOf ("=", false, false);
             if (! optionsWithValue.contains (name))
-                return juce::Result::fail ("unknown option '" + arg + "' (see --help)");
+            {
+                auto known = optionsWithValue;
+                known.addArray (switches);
+                return juce::Result::fail ("unknown option '" + arg + "'" + didYouMean (known, name) + " (see --help)");
+            }
 
             juce::String value;
             if (arg.containsChar ('='))
@@ -115,11 +131,16 @@ juce::Result parseCommandLine (const juce::StringArray& args, RenderOptions& opt
         }
     }
 
-    if (options.showHelp)
+    if (options.showHelp || options.showVersion)
         return juce::Result::ok();
 
+    if (options.listPresets)
+        return files.isEmpty() ? juce::Result::ok()
+                               : juce::Result::fail ("--list-presets takes no files; it lists the presets and renders nothing");
+
     if (files.isEmpty())
-        return juce::Result::fail ("no output file given (usage: velmar_render [options] INPUT OUTPUT, or --demo OUTPUT)");
+        return juce::Result::fail ("no output file given (usage: " + programName()
+                                   + " [options] INPUT OUTPUT, or --demo OUTPUT)");
     if (files.size() > 2)
         return juce::Result::fail ("too many files: " + files.joinIntoString (" ") + " (give at most INPUT and OUTPUT)");
     // The demo needs asking for by name: a lone file name is far more often an input whose output
@@ -141,33 +162,53 @@ juce::Result parseCommandLine (const juce::StringArray& args, RenderOptions& opt
     return juce::Result::ok();
 }
 
+juce::String programName()
+{
+    return storedProgramName();
+}
+
+void setProgramName (const char* argv0)
+{
+    const auto name = juce::String (juce::CharPointer_UTF8 (argv0)).fromLastOccurrenceOf ("/", false, false);
+    if (name.isNotEmpty() && isWellFormedUtf8 (argv0, std::strlen (argv0)))
+        storedProgramName() = name;
+}
+
 juce::String usageText()
 {
-    return juce::String (
-               "Usage: velmar_render [options] INPUT OUTPUT\n"
-               "       velmar_render [options] --demo OUTPUT\n"
-               "\n"
-               "Renders INPUT (a mono or stereo WAV or AIFF file) through the Velmar Twin VST3 plug-in into\n"
-               "OUTPUT, in the input's format, bit depth and sample rate, and prints levels, gain reduction\n"
-               "and gate activity per channel. With --demo it renders a built-in demo: 8 s of drum-like\n"
-               "hits over a noise floor, 48 kHz stereo, written as 24-bit WAV or AIFF by OUTPUT's extension.\n"
-               "\n"
-               "Options:\n"
-               "  --set ID=VALUE     set a parameter in plain units (dBu, dB, ms, s; ratio is the knob\n"
-               "                     position 0 to 1; switches take on/off); repeatable\n"
-               "  --preset NAME      start from a factory preset or a user preset, by name\n"
-               "  --state FILE       start from a saved plug-in state\n"
-               "  --sidechain FILE   feed FILE (mono or stereo, INPUT's sample rate) to the side-chain\n"
-               "                     input; the compressors listen to it with --set scExternal=on\n"
-               "  --plugin PATH      the .vst3 bundle to load (default: the installed\n"
-               "                     ~/.vst3/Velmar Twin.vst3, else the one in the build tree)\n"
-               "  --demo             render the built-in demo instead of an INPUT file\n"
-               "  -q, --quiet        print no report\n"
-               "  -h, --help         show this text\n"
-               "\n"
-               "The state is restored first, then the preset, then each --set in order.\n"
-               "\n"
-               "Parameters:")
-           + wrapped (validIdentifierList(), "  ", 96);
+    const auto name = programName();
+    return "Usage: " + name + " [options] INPUT OUTPUT\n"
+           "       " + name + " [options] --demo OUTPUT\n"
+           "       " + name + " --list-presets\n"
+           "\n"
+           "Renders INPUT (a mono or stereo WAV or AIFF file) through the Velmar Twin VST3 plug-in into\n"
+           "OUTPUT, in the input's format, sample format and sample rate, and prints levels, gain reduction\n"
+           "and gate activity per channel. Integer files keep every sample the plug-in passes through\n"
+           "(with --set power=off the output is bit-identical). With --demo it renders a built-in demo: 8 s\n"
+           "of drum-like hits over a noise floor, 48 kHz stereo, as 24-bit WAV or AIFF by OUTPUT's extension.\n"
+           "\n"
+           "Options:\n"
+           "  --set ID=VALUE     set a parameter in plain units (see below); repeatable\n"
+           "  --preset NAME      start from a factory preset, or a user preset by its name or file name\n"
+           "  --state FILE       start from a saved plug-in state\n"
+           "  --sidechain FILE   feed FILE (mono or stereo, INPUT's sample rate) to the side-chain\n"
+           "                     input; the compressors listen to it with --set scExternal=on\n"
+           "  --plugin PATH      the .vst3 bundle to load (default: the first of ~/.vst3,\n"
+           "                     /usr/local/lib/vst3 and /usr/lib/vst3 that holds Velmar Twin.vst3,\n"
+           "                     else the one in the build tree)\n"
+           "  --demo             render the built-in demo instead of an INPUT file\n"
+           "  --list-presets     list the factory and user presets, then exit\n"
+           "  -q, --quiet        print no report (warnings still go to standard error)\n"
+           "  -h, --help         show this text\n"
+           "  --version          show the version\n"
+           "\n"
+           "The state is restored first, then the preset, then each --set in order. A user preset sets\n"
+           "every parameter it does not name to its default, as the plug-in does; power, scExternal and\n"
+           "meterOut stay as they are. Settings the plug-in ignores (channel B's controls with link on,\n"
+           "attack and release in RMS mode, an unused side-chain) are reported on standard error.\n"
+           "Ctrl-C stops a render and leaves any existing OUTPUT as it was.\n"
+           "\n"
+           "Parameters (ID, range and unit, default, what it does; switches take on/off or 1/0):\n"
+           + parameterTable();
 }
 } // namespace velmar::render

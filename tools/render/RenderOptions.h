@@ -23,6 +23,8 @@ struct RenderOptions
     bool demo = false;          // asked for by name, so a lone file name is never overwritten
     bool quiet = false;
     bool showHelp = false;
+    bool showVersion = false;
+    bool listPresets = false;   // print the presets the plug-in offers instead of rendering
 
     bool rendersDemo() const { return input == juce::File(); }
 };
@@ -33,6 +35,10 @@ juce::Result readArguments (int argc, const char* const* argv, juce::StringArray
 
 // Fills `options` from the arguments after the program name; fails with a one-line reason.
 juce::Result parseCommandLine (const juce::StringArray& args, RenderOptions& options);
+
+// The name the program was started as ("velmar-render" when installed), for messages and help.
+juce::String programName();
+void setProgramName (const char* argv0);
 
 juce::String usageText();
 } // namespace velmar::render

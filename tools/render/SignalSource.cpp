@@ -24,7 +24,7 @@ std::unique_ptr<SignalSource> SignalSource::demo()
     source->generated = makeDemoSignal();
     source->numChannels = source->generated.getNumChannels();
     source->sampleRate = demoSampleRate;
-    source->bitsPerSample = demoBitsPerSample;
+    source->sampleFormat = { demoBitsPerSample, false };
     source->length = source->generated.getNumSamples();
     return source;
 }
@@ -35,6 +35,21 @@ std::unique_ptr<SignalSource> tooManyChannels (const juce::String& role, const j
                                                unsigned int channels, juce::String& error)
 {
     error = role + " " + path + " has " + juce::String (channels) + " channels; only mono or stereo can be processed";
+    return {};
+}
+
+bool isReadable (const SampleFormat& format)
+{
+    return format.isFloat ? format.bits == 32 : (format.bits == 8 || format.bits == 16 || format.bits == 24 || format.bits == 32);
+}
+
+std::unique_ptr<SignalSource> unreadableSamples (const juce::String& role, const juce::String& path,
+                                                 const juce::String& container, const juce::String& sampleFormat,
+                                                 juce::String& error)
+{
+    error = role + " " + path + " is a " + (container.isNotEmpty() ? container : juce::String ("WAV or AIFF"))
+            + " file in " + sampleFormat + " samples, which the renderer does not read; it reads 8-, 16-, 24- and"
+            + " 32-bit integer and 32-bit float samples (convert it to one of those first)";
     return {};
 }
 } // namespace
@@ -55,9 +70,10 @@ std::unique_ptr<SignalSource> SignalSource::open (const juce::File& file, const 
         return {};
     }
 
+    AudioFileHeader header;
     if (auto stream = file.createInputStream())
     {
-        const auto header = AudioFileHeader::read (*stream);
+        header = AudioFileHeader::read (*stream);
         if (header.channels > 2)
             return tooManyChannels (role, path, header.channels, error);
 
@@ -88,6 +104,11 @@ std::unique_ptr<SignalSource> SignalSource::open (const juce::File& file, const 
         if (reader->numChannels < 1 || reader->sampleRate <= 0.0 || reader->bitsPerSample < 8 || reader->bitsPerSample > 64)
             break;
 
+        // The framework's readers pass other widths through without converting them.
+        const SampleFormat sampleFormat { (int) reader->bitsPerSample, reader->usesFloatingPointData };
+        if (! isReadable (sampleFormat))
+            return unreadableSamples (role, path, header.container, sampleFormat.describe(), error);
+
         if (reader->numChannels > 2)
             return tooManyChannels (role, path, reader->numChannels, error);
 
@@ -102,12 +123,17 @@ std::unique_ptr<SignalSource> SignalSource::open (const juce::File& file, const 
         source->format = candidate;
         source->numChannels = (int) reader->numChannels;
         source->sampleRate = reader->sampleRate;
-        source->bitsPerSample = (int) reader->bitsPerSample;
+        source->sampleFormat = sampleFormat;
         source->length = reader->lengthInSamples;
         source->metadata = reader->metadataValues;
         source->reader = std::move (reader);
         return source;
     }
+
+    // A WAV or AIFF file in a sample format the framework cannot read says so, rather than
+    // passing for something that is not audio at all.
+    if (header.container.isNotEmpty() && header.sampleFormat.isNotEmpty())
+        return unreadableSamples (role, path, header.container, header.sampleFormat, error);
 
     error = role + " " + path + " is not a WAV or AIFF audio file";
     return {};
@@ -118,22 +144,53 @@ juce::String SignalSource::describe() const
     const auto formatName = format != nullptr ? format->getFormatName().upToFirstOccurrenceOf (" ", false, false)
                                               : juce::String ("generated");
     return name + ": " + formatName + ", " + juce::String (numChannels) + " ch, " + juce::String ((int) sampleRate)
-           + " Hz, " + juce::String (bitsPerSample) + "-bit, " + juce::String (getSeconds(), 2) + " s";
+           + " Hz, " + sampleFormat.describe() + ", " + juce::String (getSeconds(), 2) + " s";
 }
 
-bool SignalSource::read (juce::AudioBuffer<float>& dest, int destChannel, juce::int64 position, int numSamples)
+bool SignalSource::read (juce::AudioBuffer<float>& dest, int destChannel, juce::int64 position, int numSamples,
+                         std::vector<std::vector<int>>* codes)
 {
     jassert (destChannel + numChannels <= dest.getNumChannels());
 
     if (reader != nullptr)
     {
-        float* channels[2] = {};
+        // Read as the file stores it (integers left-justified, floats as their bits) into the
+        // float channels, then convert integers in place with the scaling the output undoes.
+        int* channels[2] = {};
         for (int c = 0; c < numChannels; ++c)
-            channels[c] = dest.getWritePointer (destChannel + c);
+            channels[c] = reinterpret_cast<int*> (dest.getWritePointer (destChannel + c));
 
         // The reader fills whatever lies past the end of the file with zeros.
-        return reader->read (channels, numChannels, position, numSamples);
+        if (! reader->read (channels, numChannels, position, numSamples, false))
+            return false;
+
+        if (codes != nullptr)
+        {
+            codes->clear();
+            if (! sampleFormat.isFloat)
+                codes->resize ((size_t) numChannels);
+        }
+
+        if (! sampleFormat.isFloat)
+            for (int c = 0; c < numChannels; ++c)
+            {
+                if (codes != nullptr)
+                    (*codes)[(size_t) c].assign (channels[c], channels[c] + numSamples);
+
+                auto* samples = dest.getWritePointer (destChannel + c);
+                for (int i = 0; i < numSamples; ++i)
+                {
+                    int code;
+                    std::memcpy (&code, samples + i, sizeof (code));
+                    samples[i] = floatFromInteger (code);
+                }
+            }
+
+        return true;
     }
+
+    if (codes != nullptr)
+        codes->clear();
 
     for (int c = 0; c < numChannels; ++c)
     {

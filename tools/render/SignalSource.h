@@ -1,6 +1,10 @@
 #pragma once
 
+#include "SampleCoding.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
+
+#include <vector>
 
 namespace velmar::render
 {
@@ -20,10 +24,10 @@ public:
     juce::int64 getLength() const { return length; }
     double getSeconds() const { return (double) length / sampleRate; }
 
-    // The file's own format, bit depth and metadata, for an output that matches it; no format
-    // for the demo.
+    // The file's own format, sample format and metadata, for an output that matches it; no
+    // format for the demo.
     juce::AudioFormat* getFormat() const { return format; }
-    int getBitsPerSample() const { return bitsPerSample; }
+    SampleFormat getSampleFormat() const { return sampleFormat; }
     const juce::StringPairArray& getMetadata() const { return metadata; }
 
     // "drums.wav: WAV, 2 ch, 44100 Hz, 16-bit, 12.40 s"
@@ -31,7 +35,10 @@ public:
 
     // Copies `numSamples` from `position` into the start of the channels of `dest` from
     // `destChannel` on; past the end it gives silence. False when the file could not be read.
-    bool read (juce::AudioBuffer<float>& dest, int destChannel, juce::int64 position, int numSamples);
+    // With `codes`, an integer file's own samples (left-justified in 32 bits) go there too, one
+    // vector per channel, for an output that can keep what the plug-in leaves untouched.
+    bool read (juce::AudioBuffer<float>& dest, int destChannel, juce::int64 position, int numSamples,
+               std::vector<std::vector<int>>* codes = nullptr);
 
 private:
     SignalSource() = default;
@@ -40,7 +47,8 @@ private:
     std::unique_ptr<juce::AudioFormatReader> reader;
     juce::AudioBuffer<float> generated;
     juce::AudioFormat* format = nullptr;
-    int numChannels = 0, bitsPerSample = 0;
+    int numChannels = 0;
+    SampleFormat sampleFormat;
     double sampleRate = 0.0;
     juce::int64 length = 0;
     juce::StringPairArray metadata;

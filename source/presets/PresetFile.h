@@ -1,0 +1,35 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+#include <vector>
+
+namespace velmar::presetfile
+{
+// A user preset file: an <OrrowellPreset> root with one <PARAM id="..." value="..."/> per
+// parameter, values in plain units. Framework-light, so tools that drive a hosted plug-in read
+// a file exactly as the plug-in's own preset loader does.
+inline constexpr const char* rootTag = "OrrowellPreset";
+inline constexpr const char* paramTag = "PARAM";
+inline constexpr const char* extension = ".vtwn";
+
+bool isPreset (const juce::XmlElement&);
+
+// The plain value a preset load gives the parameter `id`, or nothing when the file does not name
+// it (the load then resets it to its default). The last <PARAM> naming it wins; its value reads
+// as the framework reads numbers (leading digits; no number is 0), and a NaN counts as absent,
+// since it would pass the range's clamping and reach the audio path.
+std::optional<float> plainValueFor (const juce::XmlElement& preset, const juce::String& id);
+
+struct NamedValue
+{
+    juce::String id;
+    juce::String text; // as written in the file
+    float plain;       // as a load reads it
+};
+
+// Every parameter the file names, once each, with the value a load reads for it, in the order
+// of the identifiers' first appearance.
+std::vector<NamedValue> namedValues (const juce::XmlElement& preset);
+} // namespace velmar::presetfile
