@@ -65,7 +65,8 @@ macro(close_release)
         if(entry STREQUAL "")
             message(FATAL_ERROR "${CHANGELOG}: release ${version} lists no changes")
         endif()
-        execute_process(COMMAND date -u -R -d "${date} 12:00" OUTPUT_VARIABLE stamp
+        # Debian wants the RFC 5322 form with English day and month names, whatever the locale.
+        execute_process(COMMAND env LC_ALL=C date -u -R -d "${date} 12:00" OUTPUT_VARIABLE stamp
                         OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
         string(APPEND debian "${PACKAGE} (${version}) unstable; urgency=medium\n\n${entry}\n"
                              " -- ${MAINTAINER}  ${stamp}\n\n")
