@@ -17,6 +17,8 @@ packages=(
   xvfb xauth
   # the Standalone application's test finds its window on the virtual display
   x11-utils
+  # the LV2 bundle's metadata is checked with the LV2 validator (lv2_validate runs sordi's sord_validate)
+  lv2-dev sordi
   # the package test checks the .deb, the desktop entry and the AppStream metadata as Debian does
   lintian desktop-file-utils appstream
   # the Windows cross-build (MinGW-w64 with POSIX threads), dpkg-source for the source packages

@@ -25,6 +25,7 @@ ChannelGang::~ChannelGang()
 // mirroring them.
 void ChannelGang::suspend()
 {
+    const std::lock_guard<std::recursive_mutex> waitForTick (tickLock);
     suspendCount.fetch_add (1);
     resyncPending.store (true);
 }
@@ -58,6 +59,7 @@ void ChannelGang::reread()
 
 void ChannelGang::tick()
 {
+    const std::lock_guard<std::recursive_mutex> noSuspensionStartsMeanwhile (tickLock);
     if (suspendCount.load() > 0)
         return;
 

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -21,7 +22,8 @@ public:
     ~ChannelGang() override;
 
     // Bulk writers (preset loads, state restores) bracket their work with these; calls nest.
-    // Safe from any thread.
+    // Safe from any thread. suspend() returns only once no tick is running, so a tick never reads
+    // one channel half-written by a restore on the host's thread and copies it onto the other.
     void suspend();
     void resume();
 
@@ -44,6 +46,11 @@ private:
     bool wasLinked = false;
     std::atomic<bool> resyncPending { true };
     std::atomic<int> suspendCount { 0 };
+
+    // Held by a whole tick and by the moment a suspension starts. Never taken on the audio thread.
+    // Recursive so that a host reacting to one of the tick's own writes by restoring a state on
+    // the same thread cannot lock itself out.
+    std::recursive_mutex tickLock;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChannelGang)
 };

@@ -49,6 +49,10 @@ public:
     static float slopeFromKnob (float knob);
     static juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
 
+    // The (A, B) parameter pairs that stereo link moves together.
+    static std::vector<velmar::ChannelGang::Pair> gangedPairs (juce::AudioProcessorValueTreeState&);
+    velmar::ChannelGang& getGang() noexcept { return *gang; }
+
     // Members in construction order; destruction runs in reverse, so the gang (which points at
     // the parameters and is driven by the preset manager's hooks) goes first.
     juce::AudioProcessorValueTreeState apvts;
@@ -86,7 +90,14 @@ private:
 
     SidechainRouting routeSidechain (int bufferChannels, int numSamples) const noexcept;
     void updateSidechainStatus (const juce::AudioBuffer<float>&, const SidechainRouting&, int numSamples) noexcept;
-    velmar::dsp::ChannelSettings settingsFrom (const ChannelState& source) const noexcept;
+    // One channel's controls as a block uses them.
+    struct ChannelControls
+    {
+        velmar::dsp::ChannelSettings settings;
+        float outputGain = 1.0f; // make-up gain, linear
+    };
+
+    ChannelControls readControls (const ChannelState& source) const noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelmarTwinAudioProcessor)
 };

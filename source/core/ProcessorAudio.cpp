@@ -31,20 +31,25 @@ void renderRamp (juce::SmoothedValue<float>& ramp, float* out, int n) noexcept
 }
 } // namespace
 
-ChannelSettings VelmarTwinAudioProcessor::settingsFrom (const ChannelState& source) const noexcept
+VelmarTwinAudioProcessor::ChannelControls VelmarTwinAudioProcessor::readControls (const ChannelState& source) const noexcept
 {
-    ChannelSettings s;
+    // Each value is loaded once, so automation landing mid-read cannot split one control's uses.
+    const auto gate = source.value (ids::gate);
+
+    ChannelControls c;
+    auto& s = c.settings;
     s.thresholdDbfs = source.value (ids::threshold) - 18.0f;
     s.slope = slopeFromKnob (source.value (ids::ratio));
     s.kneeDb = source.isOn (ids::hard) ? 0.0f : 6.0f;
     s.peakMode = source.isOn (ids::peak);
     velmar::dsp::setDetectorCoefficients (s, source.value (ids::attack), source.value (ids::release), sampleRate);
-    s.gateThresholdDbfs = source.value (ids::gate) - 18.0f;
+    s.gateThresholdDbfs = gate - 18.0f;
     s.gateRateSeconds = source.value (ids::gateRate);
     // The knob's bottom position is Off; -69.99 keeps a host's rounding near it Off as well.
-    s.gateEnabled = source.value (ids::gate) > -69.99f;
+    s.gateEnabled = gate > -69.99f;
     s.compIn = source.isOn (ids::comp);
-    return s;
+    c.outputGain = decibelsToGain (source.value (ids::output));
+    return c;
 }
 
 void VelmarTwinAudioProcessor::prepareToPlay (double newSampleRate, int)
@@ -149,16 +154,20 @@ void VelmarTwinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
 
     const auto processed = juce::jmin (2, numChannels);
     const auto linked = processed > 1 && linkValue->load (std::memory_order_relaxed) > 0.5f;
-    powerRamp.setTargetValue (powerValue->load (std::memory_order_relaxed) > 0.5f ? 1.0f : 0.0f);
+    const auto powerOn = powerValue->load (std::memory_order_relaxed) > 0.5f;
+    powerRamp.setTargetValue (powerOn ? 1.0f : 0.0f);
+
+    // Linked channels run on channel A's controls; the ramps themselves stay per channel.
+    ChannelControls controls[2];
+    for (int c = 0; c < processed; ++c)
+        controls[c] = linked && c > 0 ? controls[0] : readControls (channels[(size_t) c]);
 
     ChannelSettings settings[2];
     velmar::dsp::ChannelDspState states[2];
     for (int c = 0; c < processed; ++c)
     {
-        // Linked channels run on channel A's controls; the ramps themselves stay per channel.
-        const auto& source = channels[linked ? 0 : (size_t) c];
-        settings[c] = settingsFrom (source);
-        channels[(size_t) c].outputGain.setTargetValue (decibelsToGain (source.value (ids::output)));
+        settings[c] = controls[c].settings;
+        channels[(size_t) c].outputGain.setTargetValue (controls[c].outputGain);
         channels[(size_t) c].compMix.setTargetValue (settings[c].compIn ? 1.0f : 0.0f);
         states[c] = channels[(size_t) c].dsp;
     }
@@ -202,7 +211,6 @@ void VelmarTwinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
         velmar::dsp::processBlock (states, settings, constants, io, grMax);
     }
 
-    const auto powerOn = powerValue->load (std::memory_order_relaxed) > 0.5f;
     for (int c = 0; c < 2; ++c)
     {
         auto& f = feed[(size_t) c];

@@ -2,7 +2,7 @@
 
 #include "core/PluginProcessor.h"
 
-void VelmarTwinAudioProcessor::createGang()
+std::vector<velmar::ChannelGang::Pair> VelmarTwinAudioProcessor::gangedPairs (juce::AudioProcessorValueTreeState& state)
 {
     std::vector<velmar::ChannelGang::Pair> pairs;
     for (const auto* base : channelParams)
@@ -10,11 +10,15 @@ void VelmarTwinAudioProcessor::createGang()
         // Each channel keeps its own meter source, whatever the link.
         if (juce::String (base) == channelParams[velmar::ids::meterOut])
             continue;
-        pairs.emplace_back (apvts.getParameter (pid (base, 0)), apvts.getParameter (pid (base, 1)));
+        pairs.emplace_back (state.getParameter (pid (base, 0)), state.getParameter (pid (base, 1)));
     }
+    return pairs;
+}
 
+void VelmarTwinAudioProcessor::createGang()
+{
     auto* link = linkValue != nullptr ? linkValue : apvts.getRawParameterValue (velmar::ids::link);
-    gang = std::make_unique<velmar::ChannelGang> ([link] { return link->load() > 0.5f; }, std::move (pairs));
+    gang = std::make_unique<velmar::ChannelGang> ([link] { return link->load() > 0.5f; }, gangedPairs (apvts));
 
     // A preset may set A and B apart; the gang must not mirror the values a load writes.
     presetManager.onBeforeLoad = [this] { gang->suspend(); };
@@ -41,11 +45,12 @@ void VelmarTwinAudioProcessor::setCurrentProgram (int index)
     if (! juce::isPositiveAndBelow (index, getNumPrograms()))
         return;
 
+    // No request to the host follows: from the host's own thread the wrapper would pass it on
+    // as a restart that the host queues for later, by which time the instance may be gone, and
+    // it would echo the program parameter back to the host inside the host's own call. The
+    // values reach the host as ordinary parameter changes: directly on the message thread, and
+    // from any other thread with the next processed block.
     presetManager.load (index);
-
-    // A host that changes programs off the plug-in's message thread hears of the new values only
-    // through audio processing; this makes it re-read every parameter at once.
-    updateHostDisplay (ChangeDetails().withProgramChanged (true));
 }
 
 const juce::String VelmarTwinAudioProcessor::getProgramName (int index)

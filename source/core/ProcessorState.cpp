@@ -72,6 +72,8 @@ void VelmarTwinAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
             if (auto child = state.getChildWithProperty ("id", ranged->getParameterID()); child.isValid() && ! child.hasProperty ("value"))
                 child.setProperty ("value", ranged->convertFrom0to1 (ranged->getValue()), nullptr);
 
+    velmar::PresetManager::writeSelection (state, presetManager.getSelection());
+
     if (const auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
 }
@@ -90,7 +92,9 @@ void VelmarTwinAudioProcessor::setStateInformation (const void* data, int sizeIn
 
     dropRepeatedAttributes (*xml);
     dropNaNValues (*xml);
-    apvts.replaceState (juce::ValueTree::fromXml (*xml));
+    auto restored = juce::ValueTree::fromXml (*xml);
+    const auto selection = velmar::PresetManager::takeSelectionFrom (restored);
+    apvts.replaceState (restored);
 
     // The tree re-binds the parameters itself; this pass makes sure the host hears of every value
     // that moved. No gestures: a restore is not a user edit. The values are read from the parsed
@@ -116,5 +120,5 @@ void VelmarTwinAudioProcessor::setStateInformation (const void* data, int sizeIn
         if (auto* link = apvts.getParameter (velmar::ids::link))
             link->setValueNotifyingHost (0.0f);
 
-    presetManager.syncFromState();
+    presetManager.syncFromState (selection);
 }

@@ -3,6 +3,7 @@
 #include "BinaryData.h"
 #include "core/PluginProcessor.h"
 #include "editor/Panel.h"
+#include "editor/StoredScale.h"
 
 namespace
 {
@@ -118,10 +119,8 @@ VelmarTwinAudioProcessorEditor::VelmarTwinAudioProcessorEditor (VelmarTwinAudioP
     faceplate.addAndMakeVisible (ledLayer);
     faceplate.addAndMakeVisible (readout);
 
-    // A stored scale from another build or a hand-edited state may lie anywhere; the window only
-    // ever opens within the limits the constrainer enforces afterwards.
-    const auto stored = (float) static_cast<double> (apvts.state.getProperty (scaleProperty, 1.0));
-    const auto s = juce::jlimit (minScale, maxScale, stored);
+    // The window only ever opens within the limits the constrainer enforces afterwards.
+    const auto s = velmar::storedScale (apvts.state.getProperty (scaleProperty), minScale, maxScale);
     setResizable (true, true);
     setResizeLimits (minWidth, minHeight, maxWidth, maxHeight);
     if (auto* c = getConstrainer())

@@ -26,16 +26,23 @@ float currentPlain (const juce::RangedAudioParameter& p)
 }
 
 // One gesture per parameter that actually moves, so the host's undo and automation see only
-// real changes.
-void applyPlain (juce::RangedAudioParameter& p, float plain)
+// real changes. True when it moved.
+bool applyPlain (juce::RangedAudioParameter& p, float plain)
 {
     const auto normalised = p.convertTo0to1 (plain);
     if (std::abs (normalised - p.getValue()) < 1.0e-6f)
-        return;
+        return false;
 
     p.beginChangeGesture();
     p.setValueNotifyingHost (normalised);
     p.endChangeGesture();
+    return true;
+}
+
+bool isOffMessageThread()
+{
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    return mm != nullptr && ! mm->isThisTheMessageThread();
 }
 
 // The document goes to a hidden sibling first and is then renamed over the target, so a crash or
@@ -46,16 +53,23 @@ bool writeReplacing (const juce::XmlElement& document, const juce::File& target)
     const auto pending = target.getParentDirectory().getNonexistentChildFile (".saving", ".tmp", false);
     juce::TemporaryFile temporary (target, pending);
 
+    juce::MemoryOutputStream text;
+    document.writeTo (text, {});
     {
         juce::FileOutputStream out (temporary.getFile());
-        if (! out.openedOk())
+        if (! out.openedOk() || ! out.write (text.getData(), text.getDataSize()))
             return false;
 
-        document.writeTo (out, {});
         out.flush();
         if (out.getStatus().failed())
             return false;
     }
+
+    // The stream reports a short write (a full disk, a file size limit) only as a false return
+    // from its buffer flush, which flush() drops; the file's length tells.
+    if (temporary.getFile().getSize() != (juce::int64) text.getDataSize())
+        return false;
+
     return temporary.overwriteTargetFileWithTemporary();
 }
 
@@ -76,6 +90,11 @@ PresetManager::PresetManager (juce::AudioProcessorValueTreeState& s, std::vector
 {
     refresh();
     takeSnapshot();
+}
+
+PresetManager::~PresetManager()
+{
+    cancelPendingUpdate();
 }
 
 std::vector<juce::RangedAudioParameter*> PresetManager::managedParameters() const
@@ -106,18 +125,62 @@ void PresetManager::selectFirst (const juce::String& name, bool isUser)
     }
 }
 
+// The selection lives here rather than on the parameter tree's root: the tree is the message
+// thread's (the parameter state's timer writes into it there), while loads and restores come
+// from whatever thread the host uses, and must neither race the message thread for the tree nor
+// wait for it. A saved state reads the selection from here.
 void PresetManager::markCurrent (const juce::String& name, bool isUser)
 {
-    // The tree belongs to the message thread: the parameter state's timer writes values into it
-    // there, and two threads notifying its listeners at once corrupt the listener list. A host
-    // that loads programs or restores state on a thread of its own waits here for a gap between
-    // messages (with no message manager there is no such timer to meet).
-    std::unique_ptr<juce::MessageManagerLock> messageThread;
-    if (auto* mm = juce::MessageManager::getInstanceWithoutCreating(); mm != nullptr && ! mm->isThisTheMessageThread())
-        messageThread = std::make_unique<juce::MessageManagerLock>();
+    const std::lock_guard<std::mutex> lock (crossThreadLock);
+    selection = Selection { name, isUser };
+}
 
-    state.state.setProperty (presetNameProperty, name, nullptr);
-    state.state.setProperty (presetIsUserProperty, isUser, nullptr);
+void PresetManager::handleAsyncUpdate()
+{
+    std::vector<juce::RangedAudioParameter*> moved;
+    {
+        const std::lock_guard<std::mutex> lock (crossThreadLock);
+        std::swap (moved, unannounced);
+    }
+
+    // On the message thread the framework passes each value on to the host as an edit of its
+    // own. The current value, not the loaded one: an edit since then is newer.
+    for (auto* p : moved)
+    {
+        p->beginChangeGesture();
+        p->sendValueChangedMessageToListeners (p->getValue());
+        p->endChangeGesture();
+    }
+}
+
+std::optional<PresetManager::Selection> PresetManager::getSelection() const
+{
+    const std::lock_guard<std::mutex> lock (crossThreadLock);
+    return selection;
+}
+
+void PresetManager::writeSelection (juce::ValueTree& root, const std::optional<Selection>& s)
+{
+    if (s.has_value())
+    {
+        root.setProperty (presetNameProperty, s->name, nullptr);
+        root.setProperty (presetIsUserProperty, s->isUser, nullptr);
+    }
+    else
+    {
+        root.removeProperty (presetNameProperty, nullptr);
+        root.removeProperty (presetIsUserProperty, nullptr);
+    }
+}
+
+std::optional<PresetManager::Selection> PresetManager::takeSelectionFrom (juce::ValueTree& root)
+{
+    std::optional<Selection> result;
+    if (root.hasProperty (presetNameProperty))
+        result = Selection { root.getProperty (presetNameProperty).toString(), root.getProperty (presetIsUserProperty, false) };
+    root.removeProperty (presetNameProperty, nullptr);
+    root.removeProperty (presetIsUserProperty, nullptr);
+    return result;
 }
 
 void PresetManager::refresh()
@@ -170,6 +233,7 @@ void PresetManager::load (int index)
 
     const auto entry = entries[(size_t) index];
     const auto params = managedParameters();
+    std::vector<juce::RangedAudioParameter*> moved;
 
     if (entry.isFactory)
     {
@@ -180,7 +244,8 @@ void PresetManager::load (int index)
             for (const auto& [id, v] : preset.values)
                 if (id == p->getParameterID())
                     value = v;
-            applyPlain (*p, value);
+            if (applyPlain (*p, value))
+                moved.push_back (p);
         }
     }
     else
@@ -207,12 +272,26 @@ void PresetManager::load (int index)
                 if (! std::isnan (v))
                     value = v;
             }
-            applyPlain (*p, value);
+            if (applyPlain (*p, value))
+                moved.push_back (p);
         }
     }
 
     if (onAfterLoad)
         onAfterLoad();
+
+    // Values set from a host's own thread reach a VST3 host only with the next processed block,
+    // and not every host reads them there; the message thread announces them as well.
+    if (isOffMessageThread() && ! moved.empty())
+    {
+        {
+            const std::lock_guard<std::mutex> lock (crossThreadLock);
+            for (auto* p : moved)
+                if (std::find (unannounced.begin(), unannounced.end(), p) == unannounced.end())
+                    unannounced.push_back (p);
+        }
+        triggerAsyncUpdate();
+    }
 
     current = index;
     markCurrent (entry.name, ! entry.isFactory);
@@ -296,12 +375,18 @@ void PresetManager::takeSnapshot()
         snapshot.emplace_back (p->getParameterID(), p->getValue());
 }
 
-void PresetManager::syncFromState()
+void PresetManager::syncFromState (const std::optional<Selection>& restored)
 {
     refresh();
-    const auto name = state.state.getProperty (presetNameProperty, firstFactoryName()).toString();
-    const bool isUser = state.state.getProperty (presetIsUserProperty, false);
-    selectFirst (name, isUser);
+    if (restored.has_value())
+        selectFirst (restored->name, restored->isUser);
+    else
+        selectFirst (firstFactoryName(), false);
+
+    {
+        const std::lock_guard<std::mutex> lock (crossThreadLock);
+        selection = restored;
+    }
     takeSnapshot();
 }
 

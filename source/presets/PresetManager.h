@@ -3,6 +3,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
+#include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -13,8 +15,9 @@ namespace velmar
 // The one list of presets the plug-in offers: the factory list, then the user's preset files.
 // Applies entries to the processor's parameters, saves and deletes user files, and keeps a
 // snapshot of the values at the last load so the preset bar can tell when the user has changed
-// something. No locking: callers run one operation at a time.
-class PresetManager
+// something. Callers run one operation at a time, except for the selection a saved state names,
+// which any thread may read.
+class PresetManager : private juce::AsyncUpdater
 {
 public:
     struct Entry
@@ -28,8 +31,16 @@ public:
 
     using Snapshot = std::vector<std::pair<juce::String, float>>;
 
+    // The preset a saved state names: "presetName" and "presetIsUser" on the state's root.
+    struct Selection
+    {
+        juce::String name;
+        bool isUser = false;
+    };
+
     PresetManager (juce::AudioProcessorValueTreeState& state, std::vector<FactoryPreset> factory,
                    juce::String productName, juce::String extension, juce::StringArray excludedIds);
+    ~PresetManager() override;
 
     // Bracket every load, including a failed one, so a gang of linked controls can stand aside
     // while values arrive in bulk.
@@ -42,9 +53,18 @@ public:
     bool deleteUser (int index);
     void takeSnapshot();
 
-    // Follows a state the host has just restored: re-lists, selects the preset the state names
+    // Follows a state the host has just restored: re-lists, selects the preset the state named
     // and makes the restored values the new reference.
-    void syncFromState();
+    void syncFromState (const std::optional<Selection>& restored);
+
+    // The preset last loaded, saved or restored, as the next saved state must name it; nothing
+    // for a fresh instance. Safe from any thread, and never waits for the message thread.
+    std::optional<Selection> getSelection() const;
+
+    // A saved state's root carries the selection: written on the way out, taken off (so that
+    // this manager stays its only home) on the way in.
+    static void writeSelection (juce::ValueTree& root, const std::optional<Selection>& selection);
+    static std::optional<Selection> takeSelectionFrom (juce::ValueTree& root);
 
     // True when a managed parameter has moved away from the snapshot.
     bool isModified() const;
@@ -68,6 +88,7 @@ private:
     juce::String firstFactoryName() const;
     void selectFirst (const juce::String& name, bool isUser);
     void markCurrent (const juce::String& name, bool isUser);
+    void handleAsyncUpdate() override;
 
     juce::AudioProcessorValueTreeState& state;
     std::vector<FactoryPreset> factory;
@@ -78,6 +99,12 @@ private:
     int current = 0;
     juce::File folder;
     Snapshot snapshot;
+
+    // The selection, and the values the message thread still has to announce after a load
+    // from another thread.
+    mutable std::mutex crossThreadLock;
+    std::optional<Selection> selection;
+    std::vector<juce::RangedAudioParameter*> unannounced;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetManager)
 };

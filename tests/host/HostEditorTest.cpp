@@ -6,6 +6,7 @@
 
 #include <functional>
 
+using velmar::hosttest::hostStateWith;
 using velmar::hosttest::runMessagesUntil;
 
 namespace
@@ -160,4 +161,37 @@ TEST_F (HostedEditor, OpeningAndClosingRepeatedlyLeavesTheInstanceWorking)
     plugin->processBlock (buffer, midi);
     EXPECT_EQ (buffer.getMagnitude (0, blockSize), 0.0f);
     EXPECT_NEAR (savedScale (*plugin), 2056.0 / 1656.0, 0.005);
+}
+
+// A damaged or hand-edited project: a scale that is missing, unreadable or NaN opens the window
+// at its natural size; an infinity is still a direction and is held at the nearest limit.
+TEST_F (HostedEditor, AnUnreadableScaleInAProjectOpensAtTheNaturalSize)
+{
+    juce::MemoryBlock project;
+    plugin->getStateInformation (project);
+    auto xml = velmar::hosttest::pluginXmlOf (project);
+    ASSERT_NE (xml, nullptr);
+
+    struct Case { const char* stored; int width, height; };
+    const Case cases[] = {
+        { nullptr, 1656, 271 }, { "nan", 1656, 271 }, { "-nan", 1656, 271 }, { "garbage", 1656, 271 },
+        { "", 1656, 271 },      { "1.2x", 1656, 271 }, { "inf", 2650, 434 }, { "-inf", 994, 163 },
+        { "1.25", 2070, 339 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.stored == nullptr ? "missing" : c.stored);
+        if (c.stored == nullptr)
+            xml->removeAttribute ("uiScale");
+        else
+            xml->setAttribute ("uiScale", c.stored);
+        const auto damaged = hostStateWith (project, *xml);
+        plugin->setStateInformation (damaged.getData(), (int) damaged.getSize());
+
+        // The host's size check may nudge the smallest size by a few pixels, as for a resize.
+        auto& window = open();
+        EXPECT_NEAR (window.getWidth(), c.width, 4);
+        EXPECT_NEAR (window.getHeight(), c.height, 1);
+        close();
+    }
 }

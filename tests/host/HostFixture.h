@@ -47,6 +47,22 @@ inline std::unique_ptr<juce::XmlElement> pluginXmlOf (const juce::MemoryBlock& h
     return juce::AudioProcessor::getXmlFromBinary (component.getData(), (int) component.getSize());
 }
 
+// A copy of the host's VST3 state carrying `pluginXml` as the plug-in's own state.
+inline juce::MemoryBlock hostStateWith (const juce::MemoryBlock& hostState, const juce::XmlElement& pluginXml)
+{
+    auto head = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    juce::MemoryBlock component;
+    juce::AudioProcessor::copyXmlToBinary (pluginXml, component);
+
+    auto* element = head->getChildByName ("IComponent");
+    element->deleteAllTextElements();
+    element->addTextElement (component.toBase64Encoding());
+
+    juce::MemoryBlock result;
+    juce::AudioProcessor::copyXmlToBinary (*head, result);
+    return result;
+}
+
 // `seconds` of a 1 kHz tone at `amplitude` on both main channels of `buffer` (already sized),
 // block by block; the buffer holds the last block afterwards.
 inline void runTone (juce::AudioPluginInstance& plugin, juce::AudioBuffer<float>& buffer, float amplitude,

@@ -3,31 +3,16 @@
 
 #include "HostFixture.h"
 
+#include <thread>
+
 using velmar::hosttest::factoryNames;
+using velmar::hosttest::hostStateWith;
 using velmar::hosttest::pluginXmlOf;
 using velmar::hosttest::runMessageLoop;
 
 namespace
 {
 constexpr int numOwnParameters = 25; // the wrapper's bypass and program parameters follow
-
-// Lets the plug-in's timers (the stereo-link gang polls every 33 ms) and the host's parameter
-// dispatch run, as they would between a DAW's UI events. The framework is built without modal
-// loops, so messages are dispatched one at a time with its own per-message step.
-juce::MemoryBlock hostStateWith (const juce::MemoryBlock& hostState, const juce::XmlElement& pluginXml)
-{
-    auto head = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
-    juce::MemoryBlock component;
-    juce::AudioProcessor::copyXmlToBinary (pluginXml, component);
-
-    auto* element = head->getChildByName ("IComponent");
-    element->deleteAllTextElements();
-    element->addTextElement (component.toBase64Encoding());
-
-    juce::MemoryBlock result;
-    juce::AudioProcessor::copyXmlToBinary (*head, result);
-    return result;
-}
 
 class HostPresetsAndState : public HostedPluginTest
 {
@@ -122,6 +107,54 @@ TEST_F (HostPresetsAndState, SelectingAProgramChangesTheParametersTheHostSees)
     settle (*plugin);
     for (int i = 0; i < numOwnParameters; ++i)
         EXPECT_NEAR (plugin->getParameters()[i]->getValue(), plugin->getParameters()[i]->getDefaultValue(), 1e-6f) << i;
+}
+
+// A host that changes programs on a thread other than the plug-in's message thread and then drops
+// the instance at once: nothing may be left queued that touches the instance afterwards (a
+// restart request the host would deliver later, to freed memory).
+TEST_F (HostPresetsAndState, AProgramChangeOffTheMessageThreadThenAnImmediateUnloadIsSafe)
+{
+    for (int round = 0; round < 5; ++round)
+    {
+        auto instance = loadAnother();
+        ASSERT_NE (instance, nullptr);
+        instance->prepareToPlay (sampleRate, blockSize);
+        // From a worker thread, and from the host's own message thread, which on Linux is not the
+        // plug-in's: the framework's VST3 wrapper runs a message thread of its own.
+        std::thread ([&] { instance->setCurrentProgram (5 + round); }).join();
+        instance->setCurrentProgram (10 + round);
+        instance.reset();
+        runMessageLoop (100);
+    }
+}
+
+// The host learns a program's values without being asked to restart the component, from the
+// host's own thread or any other.
+TEST_F (HostPresetsAndState, AProgramChangeFromAnotherThreadReachesTheHostWithoutARestart)
+{
+    struct ChangeCounter : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+        {
+            restarts += details.programChanged || details.parameterInfoChanged ? 1 : 0;
+        }
+        int restarts = 0;
+    } counter;
+    plugin->addListener (&counter);
+
+    std::thread ([this] { plugin->setCurrentProgram (5); }).join(); // Room Smash
+    settle (*plugin);
+    EXPECT_EQ (text ("threshold_B"), "-30.0 dBu");
+    EXPECT_EQ (text ("output_B"), "10.0 dB");
+
+    plugin->setCurrentProgram (22); // Noise Gate Only, from the host's message thread
+    settle (*plugin);
+    EXPECT_EQ (text ("gate_A"), "-45.0 dBu");
+    EXPECT_EQ (text ("link"), "Off");
+
+    EXPECT_EQ (counter.restarts, 0);
+    plugin->removeListener (&counter);
 }
 
 // A DAW reopening a project: a new instance gets the saved state and must match the old one.

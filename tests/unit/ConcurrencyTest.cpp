@@ -382,3 +382,79 @@ TEST_F (ConcurrencyTest, BulkWritesOnAnotherThreadAreNeverMirroredByTheGang)
     EXPECT_GT (overlap (stormSeconds (2.0), { bulkWork, audioWork (problem) }), 0);
     EXPECT_EQ (problem.get(), "");
 }
+
+// A host changing programs on its own thread while the message thread is busy waiting for that
+// very thread (as it is while the framework forwards an edit to the host) must not deadlock, and
+// a state saved straight after the change must already name the new preset.
+TEST_F (ConcurrencyTest, AProgramChangeOnTheHostsThreadNeverWaitsForTheMessageThread)
+{
+    juce::MemoryBlock saved;
+    juce::WaitableEvent finished;
+    std::thread hostThread ([&] {
+        processor.setCurrentProgram (5); // "Room Smash"
+        processor.getStateInformation (saved);
+        finished.signal();
+    });
+
+    // Blocked without dispatching anything. Should the change wait for this thread after all,
+    // the messages run afterwards so that the test fails instead of hanging.
+    const bool returned = finished.wait (5000);
+    if (! returned)
+        while (! finished.wait (1))
+            runMessagesFor (0.01);
+    hostThread.join();
+    EXPECT_TRUE (returned) << "the program change waited for the message thread";
+
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (problemsWith (saved, listedNames()), "");
+    EXPECT_EQ (xml->getStringAttribute ("presetName"), "Room Smash");
+    EXPECT_FALSE (xml->getBoolAttribute ("presetIsUser", true));
+    EXPECT_NEAR (xml->getChildByAttribute ("id", "threshold_B")->getDoubleAttribute ("value"), -30.0, 1e-4);
+    EXPECT_NEAR (xml->getChildByAttribute ("id", "ratio_A")->getDoubleAttribute ("value"), 0.833, 1e-6);
+}
+
+// A restore on the host's thread against the gang polling flat out on the message thread: the
+// gang may never catch one channel restored and the other not, and copy it across. Each of the
+// gang's writes is slowed down as a host's handling of an edit may be, so that a tick spans whole
+// restores; the host thread looks once the ticks after its restore have run.
+TEST_F (ConcurrencyTest, RestoresAndGangTicksNeverInterleave)
+{
+    struct SlowHost : juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged (int, float) override
+        {
+            if (juce::MessageManager::getInstance()->isThisTheMessageThread())
+                juce::Thread::sleep (2);
+        }
+        void parameterGestureChanged (int, bool) override {}
+    } slowHost;
+    for (auto* p : params)
+        p->addListener (&slowHost);
+
+    const Values states[] = { apart (true, 0.05f), apart (true, 0.55f) };
+    const juce::MemoryBlock blobs[] = { stateBlob (states[0], "Init", false), stateBlob (states[1], "Init", false) };
+    restore (blobs[0]);
+    processor.getGang().tick();
+
+    FirstProblem problem;
+    std::atomic<bool> done { false };
+    std::thread hostThread ([&] {
+        for (int i = 1; i <= 40; ++i)
+        {
+            restore (blobs[i % 2]);
+            juce::Thread::sleep (30);
+            if (const auto wrong = mismatches (states[i % 2]); wrong.isNotEmpty())
+                problem.report ("after restore " + juce::String (i) + ": " + wrong);
+        }
+        done = true;
+    });
+
+    while (! done.load())
+        processor.getGang().tick();
+    hostThread.join();
+
+    for (auto* p : params)
+        p->removeListener (&slowHost);
+    EXPECT_EQ (problem.get(), "");
+}

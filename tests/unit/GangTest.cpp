@@ -8,22 +8,15 @@ namespace
 {
 using Event = velmar::test::ParameterEvents::Event;
 
-// A gang of its own over a processor's parameters, ticked by hand. The processor's own gang
+// A gang of its own over the processor's own linked pairs, ticked by hand. The processor's gang
 // never ticks here: nothing runs the message loop.
 class GangTest : public ::testing::Test
 {
 protected:
     velmar::test::ScopedConfigHome home;
     VelmarTwinAudioProcessor processor;
-    velmar::ChannelGang gang { [this] { return param ("link").getValue() > 0.5f; }, pairs() };
-
-    std::vector<velmar::ChannelGang::Pair> pairs()
-    {
-        std::vector<velmar::ChannelGang::Pair> result;
-        for (const char* base : { "threshold", "ratio", "attack", "release", "output", "gate", "gateRate", "comp", "peak", "hard" })
-            result.emplace_back (&param (juce::String (base) + "_A"), &param (juce::String (base) + "_B"));
-        return result;
-    }
+    velmar::ChannelGang gang { [this] { return param ("link").getValue() > 0.5f; },
+                               VelmarTwinAudioProcessor::gangedPairs (processor.apvts) };
 
     juce::RangedAudioParameter& param (const juce::String& id) { return *processor.apvts.getParameter (id); }
     float value (const juce::String& id) { return param (id).getValue(); }

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <functional>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include "core/PluginProcessor.h"
 #include "presets/UserFolder.h"
 #include "PresetTestSupport.h"
@@ -38,7 +43,14 @@ protected:
     int indexOf (const juce::String& name, bool isUser) const { return velmar::test::entryIndex (presets, name, isUser); }
 
     const velmar::PresetManager::Entry& currentEntry() const { return presets.getEntries()[(size_t) presets.getCurrent()]; }
-    juce::var property (const char* name) const { return processor.apvts.state.getProperty (name); }
+    // An attribute of the saved state's root, as the host would store it.
+    juce::var property (const char* name)
+    {
+        juce::MemoryBlock saved;
+        processor.getStateInformation (saved);
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+        return xml != nullptr && xml->hasAttribute (name) ? juce::var (xml->getStringAttribute (name)) : juce::var();
+    }
 
     // Every managed value as the host would read it, for "nothing changed" checks.
     std::vector<float> values()
@@ -72,7 +84,7 @@ TEST_F (PresetManagerTest, FreshInstanceListsTheFactoryOnlyAndCreatesNoFolder)
     EXPECT_FALSE (home.presets().exists());
     EXPECT_FALSE (presets.isModified());
     // A fresh instance records no preset in the host's state until something is loaded or saved.
-    EXPECT_FALSE (processor.apvts.state.hasProperty ("presetName"));
+    EXPECT_TRUE (property ("presetName").isVoid());
 }
 
 TEST (UserFolder, FollowsXdgConfigHomeOnlyWhenAbsolute)
@@ -239,6 +251,53 @@ TEST_F (PresetManagerTest, BlankNamesAndAnUnwritableFolderSaveNothing)
     EXPECT_FALSE ((bool) property ("presetIsUser"));
 }
 
+// A save that fails halfway must leave the preset it was replacing exactly as it was.
+TEST_F (PresetManagerTest, AFailedOverwriteKeepsTheExistingPresetIntact)
+{
+    setPlain ("threshold_A", -12.0f);
+    presets.saveUser ("Keep");
+    const auto file = home.presets().getChildFile ("Keep.vtwn");
+    const auto original = file.loadFileAsString();
+    ASSERT_TRUE (original.contains ("threshold_A"));
+
+    struct Way
+    {
+        const char* name;
+        std::function<bool()> breakIt; // false when this way cannot fail for the current user
+        std::function<void()> mendIt;
+    };
+    rlimit fileSizeLimit {};
+    getrlimit (RLIMIT_FSIZE, &fileSizeLimit);
+    const Way ways[] = {
+        // The disk fills while the new file is written (holds for root too). The signal the
+        // kernel sends past the limit is ignored, so the write itself fails.
+        { "disk full", [&] {
+             std::signal (SIGXFSZ, SIG_IGN);
+             rlimit tiny = fileSizeLimit;
+             tiny.rlim_cur = 64;
+             return setrlimit (RLIMIT_FSIZE, &tiny) == 0;
+         },
+          [&] { setrlimit (RLIMIT_FSIZE, &fileSizeLimit); } },
+        // The folder turned read-only; root writes anyway, so the case says nothing then.
+        { "read-only folder", [&] { return geteuid() != 0 && home.presets().setReadOnly (true); },
+          [&] { home.presets().setReadOnly (false); } },
+    };
+
+    for (const auto& way : ways)
+    {
+        SCOPED_TRACE (way.name);
+        setPlain ("threshold_A", -30.0f);
+        if (! way.breakIt())
+            continue;
+        presets.saveUser ("Keep");
+        way.mendIt();
+
+        EXPECT_EQ (file.loadFileAsString(), original);
+        EXPECT_EQ (allFiles().size(), 1); // no temporary left behind
+        EXPECT_EQ (userNames(), juce::StringArray ({ "Keep" }));
+    }
+}
+
 TEST_F (PresetManagerTest, FactoryLoadSetsTheRowLeavesSessionSwitchesAndGesturesOnlyChanges)
 {
     setPlain ("power", 0.0f);
@@ -275,8 +334,9 @@ TEST_F (PresetManagerTest, FactoryLoadSetsTheRowLeavesSessionSwitchesAndGestures
     // Loading it again moves nothing, yet still re-marks it current and re-takes the reference.
     setPlain ("output_A", 10.0f + 1e-7f);
     events.events.clear();
-    processor.apvts.state.removeProperty ("presetName", nullptr);
-    presets.load (presets.getCurrent());
+    const auto roomSmash = presets.getCurrent();
+    presets.syncFromState (std::nullopt); // as after restoring a state that names no preset
+    presets.load (roomSmash);
     EXPECT_TRUE (events.events.empty());
     EXPECT_EQ (property ("presetName").toString(), "Room Smash");
 }
@@ -397,14 +457,12 @@ TEST_F (PresetManagerTest, UserInitIsNeverConfusedWithFactoryInit)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name.toString().toStdString() + (c.isUser.isVoid() ? "" : (bool) c.isUser ? " user" : " factory"));
-        auto& state = processor.apvts.state;
-        state.removeProperty ("presetName", nullptr);
-        state.removeProperty ("presetIsUser", nullptr);
+        juce::ValueTree root ("VelmarTwin");
         if (! c.name.isVoid())
-            state.setProperty ("presetName", c.name, nullptr);
+            root.setProperty ("presetName", c.name, nullptr);
         if (! c.isUser.isVoid())
-            state.setProperty ("presetIsUser", c.isUser, nullptr);
-        presets.syncFromState();
+            root.setProperty ("presetIsUser", c.isUser, nullptr);
+        presets.syncFromState (velmar::PresetManager::takeSelectionFrom (root));
         EXPECT_EQ (presets.getCurrent(), c.expected);
     }
 }
