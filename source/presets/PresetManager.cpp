@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/XmlInput.h"
+#include "presets/PresetFile.h"
 #include "presets/UserFolder.h"
 
 namespace velmar
@@ -12,8 +13,8 @@ namespace
 {
 const juce::Identifier presetNameProperty { "presetName" };
 const juce::Identifier presetIsUserProperty { "presetIsUser" };
-constexpr const char* rootTag = "OrrowellPreset";
-constexpr const char* paramTag = "PARAM";
+using presetfile::paramTag;
+using presetfile::rootTag;
 
 float defaultPlain (const juce::RangedAudioParameter& p)
 {
@@ -258,20 +259,11 @@ void PresetManager::load (int index)
             return;
         }
 
+        // The file's reading rules live in PresetFile, shared with the tools that load user
+        // presets into a hosted instance, so that both load a file alike.
         for (auto* p : params)
         {
-            auto value = defaultPlain (*p);
-            for (auto* child : xml->getChildIterator())
-            {
-                if (! child->hasTagName (paramTag) || child->getStringAttribute ("id") != p->getParameterID())
-                    continue;
-
-                // A NaN would pass the range's clamping and reach the audio path; treat it as
-                // absent rather than trust it.
-                const auto v = (float) child->getDoubleAttribute ("value", 0.0);
-                if (! std::isnan (v))
-                    value = v;
-            }
+            const auto value = presetfile::plainValueFor (*xml, p->getParameterID()).value_or (defaultPlain (*p));
             if (applyPlain (*p, value))
                 moved.push_back (p);
         }
