@@ -1,14 +1,15 @@
 #pragma once
 
-// Identifiers of the three global switches. Per-channel identifiers are made by
-// VelmarTwinAudioProcessor::pid from the bases in VelmarTwinAudioProcessor::channelParams.
+// The parameters' identifiers, the one place they are spelled. Saved projects and preset files
+// name parameters by them: they never change. Everything else about a parameter is in
+// ParameterTable.h.
 namespace velmar::ids
 {
 inline constexpr const char* link = "link";
 inline constexpr const char* power = "power";
 inline constexpr const char* scExternal = "scExternal";
 
-// Indices of the per-channel bases in channelParams; the DSP's per-channel value tables use them.
+// Indices of the per-channel bases, in the order hosts see each channel's parameters.
 enum ChannelParam
 {
     threshold = 0,
@@ -23,5 +24,10 @@ enum ChannelParam
     hard,
     meterOut,
     numChannelParams
+};
+
+// A channel parameter's identifier is its base followed by "_A" or "_B".
+inline constexpr const char* channelBases[numChannelParams] = {
+    "threshold", "ratio", "attack", "release", "output", "gate", "gateRate", "comp", "peak", "hard", "meterOut",
 };
 } // namespace velmar::ids

@@ -1,6 +1,6 @@
 #include "core/ParameterText.h"
 
-#include "core/PluginProcessor.h"
+#include "core/ControlLaws.h"
 
 namespace velmar::text
 {
@@ -22,12 +22,12 @@ juce::String ratio (float knob)
     if (knob > 1.0f)
         return infinityRatio;
 
-    const auto slope = VelmarTwinAudioProcessor::slopeFromKnob (knob);
+    const auto slope = laws::slopeFromKnob (knob);
     if (slope >= 0.999f)
         return infinityRatio;
 
     const auto r = 1.0f / (1.0f - slope);
-    if (r >= 999.0f)
+    if (r >= laws::infiniteRatio)
         return infinityRatio;
 
     return (r < 10.0f ? fixed (r, 1) : general ((double) r)) + ":1";
@@ -41,8 +41,7 @@ juce::String output (float dB) { return fixed (dB, 1) + " dB"; }
 
 juce::String gate (float dBu)
 {
-    // The knob's bottom end is the Off position; -69.99 catches values a host rounds near it.
-    if (dBu <= -69.99f)
+    if (laws::gateIsOff (dBu))
         return "Off";
     return fixed (dBu, 1) + " dBu";
 }
@@ -55,4 +54,21 @@ juce::String gateRate (float seconds)
 }
 
 juce::String sidechainSource (bool external) { return external ? "External" : "Internal"; }
+
+juce::String format (params::Text kind, float value)
+{
+    switch (kind)
+    {
+        case params::Text::threshold:       return threshold (value);
+        case params::Text::ratio:           return ratio (value);
+        case params::Text::attack:          return attack (value);
+        case params::Text::release:         return release (value);
+        case params::Text::output:          return output (value);
+        case params::Text::gate:            return gate (value);
+        case params::Text::gateRate:        return gateRate (value);
+        case params::Text::sidechainSource: return sidechainSource (value > 0.5f);
+        case params::Text::onOff:           break;
+    }
+    return value > 0.5f ? "On" : "Off";
+}
 } // namespace velmar::text

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include "core/ParameterTable.h"
+
 // Display texts of the parameters. They ignore the host's maximum-length argument on purpose:
 // every text is short and hosts truncate on their own.
 namespace velmar::text
@@ -14,4 +16,7 @@ juce::String output (float dB);
 juce::String gate (float dBu);
 juce::String gateRate (float seconds);
 juce::String sidechainSource (bool external);
+
+// The text of a value of the given kind.
+juce::String format (params::Text kind, float value);
 } // namespace velmar::text

@@ -1,9 +1,18 @@
 #include "core/PluginProcessor.h"
 
+#include "core/ParameterTable.h"
 #include "editor/PluginEditor.h"
 
 namespace
 {
+juce::StringArray presetAgnosticIds()
+{
+    juce::StringArray ids;
+    for (const auto& id : velmar::params::presetAgnosticIds())
+        ids.add (juce::String (id));
+    return ids;
+}
+
 bool isMonoOrStereo (const juce::AudioChannelSet& set)
 {
     return set == juce::AudioChannelSet::mono() || set == juce::AudioChannelSet::stereo();
@@ -21,8 +30,7 @@ juce::AudioProcessor::BusesProperties VelmarTwinAudioProcessor::defaultBuses()
 VelmarTwinAudioProcessor::VelmarTwinAudioProcessor()
     : juce::AudioProcessor (defaultBuses()),
       apvts (*this, nullptr, "VelmarTwin", createLayout()),
-      presetManager (apvts, velmar::makeFactoryList(), "Velmar Twin", ".vtwn",
-                     { "power", "meterOut_A", "meterOut_B", "scExternal" })
+      presetManager (apvts, velmar::makeFactoryList(), "Velmar Twin", ".vtwn", presetAgnosticIds())
 {
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < numChannelParams; ++i)

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "core/ChannelGang.h"
+#include "core/ControlLaws.h"
 #include "core/ParameterIds.h"
 #include "dsp/ChannelFeed.h"
 #include "dsp/ChannelState.h"
@@ -42,8 +43,8 @@ public:
 
     //==============================================================================
     static constexpr int numChannelParams = velmar::ids::numChannelParams;
-    static const char* const channelParams[numChannelParams];
-    static constexpr float gateOffDbu = -70.0f;
+    static constexpr auto& channelParams = velmar::ids::channelBases;
+    static constexpr float gateOffDbu = velmar::laws::gateOffDbu;
 
     static juce::String pid (const char* base, int channel);
     static float slopeFromKnob (float knob);

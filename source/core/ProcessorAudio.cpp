@@ -38,15 +38,14 @@ VelmarTwinAudioProcessor::ChannelControls VelmarTwinAudioProcessor::readControls
 
     ChannelControls c;
     auto& s = c.settings;
-    s.thresholdDbfs = source.value (ids::threshold) - 18.0f;
+    s.thresholdDbfs = velmar::laws::dbfsFromDbu (source.value (ids::threshold));
     s.slope = slopeFromKnob (source.value (ids::ratio));
-    s.kneeDb = source.isOn (ids::hard) ? 0.0f : 6.0f;
+    s.kneeDb = source.isOn (ids::hard) ? 0.0f : velmar::laws::softKneeDb;
     s.peakMode = source.isOn (ids::peak);
     velmar::dsp::setDetectorCoefficients (s, source.value (ids::attack), source.value (ids::release), sampleRate);
-    s.gateThresholdDbfs = gate - 18.0f;
+    s.gateThresholdDbfs = velmar::laws::dbfsFromDbu (gate);
     s.gateRateSeconds = source.value (ids::gateRate);
-    // The knob's bottom position is Off; -69.99 keeps a host's rounding near it Off as well.
-    s.gateEnabled = gate > -69.99f;
+    s.gateEnabled = ! velmar::laws::gateIsOff (gate);
     s.compIn = source.isOn (ids::comp);
     c.outputGain = decibelsToGain (source.value (ids::output));
     return c;

@@ -1,17 +1,14 @@
 // The preset and link wiring, and the host's program list: the factory entries, in factory order.
 
+#include "core/ParameterTable.h"
 #include "core/PluginProcessor.h"
 
 std::vector<velmar::ChannelGang::Pair> VelmarTwinAudioProcessor::gangedPairs (juce::AudioProcessorValueTreeState& state)
 {
     std::vector<velmar::ChannelGang::Pair> pairs;
-    for (const auto* base : channelParams)
-    {
-        // Each channel keeps its own meter source, whatever the link.
-        if (juce::String (base) == channelParams[velmar::ids::meterOut])
-            continue;
-        pairs.emplace_back (state.getParameter (pid (base, 0)), state.getParameter (pid (base, 1)));
-    }
+    for (int i = 0; i < numChannelParams; ++i)
+        if (velmar::params::channel[i].ganged)
+            pairs.emplace_back (state.getParameter (pid (channelParams[i], 0)), state.getParameter (pid (channelParams[i], 1)));
     return pairs;
 }
 

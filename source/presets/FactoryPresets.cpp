@@ -1,13 +1,14 @@
 #include "presets/FactoryPresets.h"
 
-#include <algorithm>
+#include "core/ControlLaws.h"
+#include "core/ParameterTable.h"
 
 namespace velmar
 {
 namespace
 {
-constexpr float off = -70.0f;
-constexpr float limit = 1000.0f;
+constexpr float off = laws::gateOffDbu;
+constexpr float limit = laws::infiniteRatio;
 } // namespace
 
 // clang-format off
@@ -46,70 +47,30 @@ const FactoryRow factoryTable[numFactoryRows] = {
 };
 // clang-format on
 
-namespace
-{
-// The ratio knob's law, evaluated here in the same float steps as the processor's so the inverse
-// lands on the same knob positions on every build.
-float slopeAt (float m)
-{
-    static constexpr float a[] = { 0.0f, 1.0f / 3.0f, 0.5f, 0.75f, 0.875f, 0.95f, 1.0f };
-
-    if (m < 0.0f)
-        return 0.0f;
-    if (m > 1.0f)
-        return 1.0f;
-
-    const float h = m * 6.0f;
-    const int i = std::min (5, (int) h);
-    return a[i] + (a[i + 1] - a[i]) * (h - (float) i);
-}
-} // namespace
-
-float knobForRatio (float ratio)
-{
-    if (ratio >= 999.0f)
-        return 1.0f;
-
-    // The law is monotonic but piecewise, so a fixed bisection is simpler than inverting each
-    // segment; 40 halvings take float to its resolution. A NaN ratio never compares below the
-    // slope and ends near 0, the gentlest setting.
-    const float target = 1.0f - 1.0f / ratio;
-    float lo = 0.0f, hi = 1.0f;
-
-    for (int step = 0; step < 40; ++step)
-    {
-        const float mid = (lo + hi) * 0.5f;
-        if (slopeAt (mid) < target)
-            lo = mid;
-        else
-            hi = mid;
-    }
-    return (lo + hi) * 0.5f;
-}
-
 FactoryPreset make (const FactoryRow& row)
 {
     FactoryPreset preset { row.name, row.category, {} };
     preset.values.reserve (21);
 
-    const auto knob = knobForRatio (row.ratio);
+    const auto knob = laws::knobForRatio (row.ratio);
     const auto onOff = [] (bool on) { return on ? 1.0f : 0.0f; };
 
-    for (const char* suffix : { "_A", "_B" })
+    for (int channel = 0; channel < 2; ++channel)
     {
-        const auto add = [&] (const char* base, float value) { preset.values.emplace_back (juce::String (base) + suffix, value); };
-        add ("threshold", row.threshold);
-        add ("ratio", knob);
-        add ("attack", row.attack);
-        add ("release", row.release);
-        add ("output", row.output);
-        add ("gate", row.gate);
-        add ("gateRate", row.gateRate);
-        add ("comp", 1.0f);
-        add ("peak", onOff (row.peak));
-        add ("hard", onOff (row.hard));
+        const auto add = [&] (ids::ChannelParam which, float value)
+        { preset.values.emplace_back (params::channelId (which, channel), value); };
+        add (ids::threshold, row.threshold);
+        add (ids::ratio, knob);
+        add (ids::attack, row.attack);
+        add (ids::release, row.release);
+        add (ids::output, row.output);
+        add (ids::gate, row.gate);
+        add (ids::gateRate, row.gateRate);
+        add (ids::comp, 1.0f);
+        add (ids::peak, onOff (row.peak));
+        add (ids::hard, onOff (row.hard));
     }
-    preset.values.emplace_back ("link", onOff (row.link));
+    preset.values.emplace_back (ids::link, onOff (row.link));
     return preset;
 }
 

@@ -16,7 +16,7 @@ struct FactoryPreset
 };
 
 // One row of the built-in table, in the units a user reads off the panel. The ratio is a real
-// ratio (x:1, 999 and above meaning limiting) rather than a knob position, so the table stays
+// ratio (x:1, laws::infiniteRatio and above meaning limiting) rather than a knob position, so the table stays
 // readable; make() turns it into the knob position the ratio parameter stores.
 struct FactoryRow
 {
@@ -36,9 +36,6 @@ struct FactoryRow
 
 inline constexpr int numFactoryRows = 30;
 extern const FactoryRow factoryTable[numFactoryRows];
-
-// The knob position whose slope matches 1 - 1/ratio, found by bisection of the knob law.
-float knobForRatio (float ratio);
 
 FactoryPreset make (const FactoryRow& row);
 

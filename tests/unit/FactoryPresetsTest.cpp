@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/ControlLaws.h"
 #include "core/PluginProcessor.h"
 #include "presets/FactoryPresets.h"
 #include "PresetTestSupport.h"
@@ -54,13 +55,13 @@ TEST (FactoryPresets, RatiosBecomeTheKnobPositionsTheRatioParameterHolds)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.ratio);
-        const auto knob = velmar::knobForRatio (c.ratio);
+        const auto knob = velmar::laws::knobForRatio (c.ratio);
         EXPECT_EQ (knob, c.storedKnob); // bit-exact: the search runs in float on every build
         EXPECT_FLOAT_EQ (ratio.convertFrom0to1 (ratio.convertTo0to1 (knob)), c.appliedKnob);
     }
 
     // 20:1 lands one float step below the float nearest 5/6.
-    EXPECT_EQ (velmar::knobForRatio (20.0f), std::nextafter (5.0f / 6.0f, 0.0f));
+    EXPECT_EQ (velmar::laws::knobForRatio (20.0f), std::nextafter (5.0f / 6.0f, 0.0f));
 }
 
 TEST (FactoryPresets, ListIsInitThenTheThirtyRowsInTableOrder)
@@ -99,7 +100,7 @@ TEST (FactoryPresets, EveryRowSetsBothChannelsAlikeAndTheLinkLast)
         EXPECT_EQ (preset.category, row.category);
         ASSERT_EQ (preset.values.size(), 21u);
 
-        const float expected[] = { row.threshold, velmar::knobForRatio (row.ratio), row.attack, row.release, row.output,
+        const float expected[] = { row.threshold, velmar::laws::knobForRatio (row.ratio), row.attack, row.release, row.output,
                                    row.gate, row.gateRate, 1.0f, row.peak ? 1.0f : 0.0f, row.hard ? 1.0f : 0.0f };
         for (int ch = 0; ch < 2; ++ch)
         {
