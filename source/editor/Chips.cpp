@@ -28,6 +28,10 @@ struct ChipGeometry
     {
     }
 
+    // The status lamp sits in the left end cap; its halo is the widest part of it.
+    float lampRadius() const { return 4.2f * u; }
+    float lampHaloRadius() const { return 3.2f * lampRadius(); }
+
     juce::Rectangle<float> offSegment() const { return { xL, sy, sw, sh }; }
     juce::Rectangle<float> onSegment() const { return { xR, sy, sw, sh }; }
     juce::Rectangle<float> titleBand (float fromX) const { return { fromX, 0.0f, juce::jmax (0.0f, xL - 6.0f * u - fromX), h }; }
@@ -158,6 +162,8 @@ void SidechainChip::timerCallback()
     const auto present = presentSource != nullptr && presentSource();
     const auto level = levelSource != nullptr ? juce::jlimit (0.0f, 1.0f, (levelSource() + 60.0f) / 48.0f) : 0.0f;
 
+    const auto shown = lampLook();
+
     // Peak hold with a quick decay: every hit flashes, then sinks back to the resting glow.
     glow = level > glow ? level : glow * 0.85f;
     phase += 0.12;
@@ -168,8 +174,32 @@ void SidechainChip::timerCallback()
         updateTooltip();
     }
 
-    if (isExternal)
-        repaint();
+    // Only the lamp is animated, and only while it shows EXT; a green lamp resting at its floor
+    // does not change at all.
+    if (lampLook() != shown)
+        repaint (lampArea());
+}
+
+SidechainChip::LampLook SidechainChip::lampLook() const
+{
+    if (! isExternal)
+        return {};
+
+    if (signalPresent)
+        return { juce::Colour (0xff53e06a), juce::jlimit (0.35f, 1.0f, glow) };
+
+    return { juce::Colour (0xffe0a030), 0.55f + 0.25f * std::sin ((float) phase) };
+}
+
+juce::Rectangle<int> SidechainChip::lampArea() const
+{
+    const ChipGeometry c (getLocalBounds());
+    const auto halo = c.lampHaloRadius();
+    return juce::Rectangle<float> (2.0f * halo, 2.0f * halo)
+        .withCentre ({ c.r, c.r })
+        .getSmallestIntegerContainer()
+        .expanded (1)
+        .getIntersection (getLocalBounds());
 }
 
 void SidechainChip::paint (juce::Graphics& g)
@@ -177,20 +207,16 @@ void SidechainChip::paint (juce::Graphics& g)
     const ChipGeometry c (getLocalBounds());
     paintChipBackground (g, c, hover);
 
-    const auto r = c.r, m = 4.2f * c.u;
+    const auto r = c.r, m = c.lampRadius(), halo = c.lampHaloRadius();
+    const auto look = lampLook();
+    const auto base = look.base;
+    const auto o = look.intensity;
     auto lamp = darkLamp;
-    auto o = 0.0f;
-    juce::Colour base;
-    if (isExternal)
-    {
-        base = signalPresent ? juce::Colour (0xff53e06a) : juce::Colour (0xffe0a030);
-        o = signalPresent ? juce::jlimit (0.35f, 1.0f, glow) : 0.55f + 0.25f * std::sin ((float) phase);
-    }
 
     if (o > 0.0f)
     {
-        g.setGradientFill (juce::ColourGradient (base.withAlpha (0.55f * o), r, r, base.withAlpha (0.0f), r + 3.2f * m, r, true));
-        g.fillEllipse (r - 3.2f * m, r - 3.2f * m, 6.4f * m, 6.4f * m);
+        g.setGradientFill (juce::ColourGradient (base.withAlpha (0.55f * o), r, r, base.withAlpha (0.0f), r + halo, r, true));
+        g.fillEllipse (r - halo, r - halo, 2.0f * halo, 2.0f * halo);
         lamp = base.interpolatedWith (darkLamp, 1.0f - o);
     }
 

@@ -27,8 +27,20 @@ public:
     static int widthFor (int height);
 
 private:
+    // What the status lamp shows: its colour and brightness (0 = dark).
+    struct LampLook
+    {
+        juce::Colour base;
+        float intensity = 0.0f;
+
+        bool operator== (const LampLook& other) const { return base == other.base && intensity == other.intensity; }
+        bool operator!= (const LampLook& other) const { return ! operator== (other); }
+    };
+
     void setExternal (bool shouldBeExternal);
     void updateTooltip();
+    LampLook lampLook() const;
+    juce::Rectangle<int> lampArea() const;
 
     juce::ParameterAttachment attachment;
     std::function<float()> levelSource;

@@ -34,10 +34,19 @@ public:
 
     void paint (juce::Graphics&) override;
 
-    // Written by the editor, which repaints the layer afterwards.
+    // Shows `next`, repainting only the lamps whose picture it changes (each lamp's picture and
+    // halo; on a scaled panel, the rows they lie in): a meter that moves without crossing an
+    // LED's threshold repaints nothing, and one that does repaints that LED, not the whole panel.
+    void show (const LedState& next);
+
+    // What is shown. The editor changes it through show(); painting reads it as it is.
     LedState state;
 
 private:
+    // One pixel of the layer is one pixel of the window: the panel is at scale 1 on a display
+    // that does not scale it either.
+    bool isDrawnPixelForPixel() const;
+
     std::array<juce::Image, 3> ledImages; // by colour index: red, yellow, green
     juce::Image linkImage;
 

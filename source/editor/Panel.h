@@ -44,6 +44,11 @@ inline constexpr float gateLed[numChannels][2] = { { 784.0f, 80.0f }, { 1508.5f,
 inline constexpr float linkLamp[2] = { 830.0f, 125.5f };
 inline constexpr int linkLampImageX = 815, linkLampImageY = 117, linkLampWidth = 30, linkLampHeight = 17;
 
+// The soft halos drawn under the lit pictures: the widest part of each lamp.
+inline constexpr float ladderHaloRadius = 20.0f;
+inline constexpr float gateHaloRadius = 22.0f;
+inline constexpr float linkHalo[4] = { 801.0f, 101.0f, 58.0f, 49.0f }; // x, y, w, h of its ellipse
+
 // Lit LED pictures are 33 x 33 and drawn 16 pixels left and above the LED's nominal centre, so
 // their true centre lies half a pixel right of it (and half a pixel below for the gate lamps).
 inline constexpr int ledImageSize = 33;
@@ -70,6 +75,23 @@ inline juce::Rectangle<int> buttonBounds (int channel, int index)
 inline juce::Rectangle<int> linkButtonBounds() { return { 811, 140, buttonWidth, buttonHeight }; }
 inline juce::Rectangle<int> powerButtonBounds() { return { 115, 107, rockerWidth, rockerHeight }; }
 inline juce::Rectangle<int> ledLayerBounds() { return { 0, 0, width, height }; }
+
+// Every pixel a lamp can touch, halo and picture: the halo's box rounded out to whole pixels,
+// plus one for the smoothing of its edge. A lamp that changes repaints this area and no more.
+inline juce::Rectangle<int> lampArea (juce::Rectangle<float> halo) { return halo.getSmallestIntegerContainer().expanded (1); }
+
+inline juce::Rectangle<int> ladderLedArea (int channel, int index)
+{
+    return lampArea (juce::Rectangle<float> (2.0f * ladderHaloRadius, 2.0f * ladderHaloRadius).withCentre ({ grX[channel][index], grY }));
+}
+
+inline juce::Rectangle<int> gateLampArea (int channel)
+{
+    return lampArea (juce::Rectangle<float> (2.0f * gateHaloRadius, 2.0f * gateHaloRadius)
+                         .withCentre ({ gateLed[channel][0], gateLed[channel][1] }));
+}
+
+inline juce::Rectangle<int> linkLampArea() { return lampArea ({ linkHalo[0], linkHalo[1], linkHalo[2], linkHalo[3] }); }
 
 // The point whose pixel the lit picture's centre covers: where the faceplate's unlit lens sits.
 inline juce::Point<float> ladderLensCentre (int channel, int index) { return { grX[channel][index] + 0.5f, grY }; }

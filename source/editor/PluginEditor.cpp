@@ -248,8 +248,5 @@ void VelmarTwinAudioProcessorEditor::tick (float dtSeconds)
     next.linkOn = link;
 
     if (LedState::differsVisibly (ledLayer.state, next))
-    {
-        ledLayer.state = next;
-        ledLayer.repaint();
-    }
+        ledLayer.show (next);
 }
