@@ -90,7 +90,7 @@ void writeFixtures (const juce::File& folder)
         juce::MemoryBlock blob;
         processor.getStateInformation (blob);
         folder.getChildFile (name + ".state").replaceWithData (blob.getData(), blob.getSize());
-        folder.getChildFile (name + ".expected").replaceWithText (describe (processor, stateAttributes));
+        folder.getChildFile (name + ".expected").replaceWithText (describe (processor, stateAttributes), false, false, "\n");
     };
 
     {
@@ -125,7 +125,7 @@ void writeFixtures (const juce::File& folder)
 
         VelmarTwinAudioProcessor fresh;
         fresh.presetManager.load (velmar::test::entryIndex (fresh.presetManager, "Split Desk", true));
-        folder.getChildFile ("Split Desk.expected").replaceWithText (describe (fresh, stateAttributes));
+        folder.getChildFile ("Split Desk.expected").replaceWithText (describe (fresh, stateAttributes), false, false, "\n");
         preset.deleteFile();
     }
 }
