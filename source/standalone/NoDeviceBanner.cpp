@@ -23,6 +23,12 @@ void NoDeviceBanner::paint (juce::Graphics& g)
     g.drawFittedText (message, getLocalBounds().reduced (8, 0), juce::Justification::centredLeft, 1);
 }
 
+void NoDeviceBanner::parentSizeChanged()
+{
+    if (auto* parent = getParentComponent())
+        setBounds (0, 0, parent->getWidth(), height);
+}
+
 void NoDeviceBanner::mouseUp (const juce::MouseEvent&)
 {
     if (openSettings)

@@ -21,6 +21,9 @@ public:
     void paint (juce::Graphics&) override;
     void mouseUp (const juce::MouseEvent&) override;
 
+    // Spans the top of whatever it is placed in, as the window is resized.
+    void parentSizeChanged() override;
+
 private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void update();

@@ -140,8 +140,8 @@ private:
                 window->pluginHolder->showAudioSettingsDialog();
         });
         // Over the top of the preset strip, where it is seen first; it goes once a device opens.
-        banner->setBounds (0, 0, content->getWidth(), NoDeviceBanner::height);
         content->addChildComponent (banner.get());
+        banner->parentSizeChanged();
         banner->setVisible (devices.getCurrentAudioDevice() == nullptr);
     }
 
