@@ -21,11 +21,31 @@ public:
     ChannelGang (std::function<bool()> isLinked, std::vector<Pair> pairs);
     ~ChannelGang() override;
 
-    // Bulk writers (preset loads, state restores) bracket their work with these; calls nest.
-    // Safe from any thread. suspend() returns only once no tick is running, so a tick never reads
-    // one channel half-written by a restore on the host's thread and copies it onto the other.
-    void suspend();
-    void resume();
+    // Bulk writers (preset loads, state restores) stand the gang aside for their whole write, so
+    // values written to one channel are not mirrored onto the other; suspensions nest. Safe from
+    // any thread. The suspension starts only once no tick is running, so a tick never reads one
+    // channel half-written by a restore on the host's thread and copies it onto the other.
+    class ScopedSuspension
+    {
+    public:
+        explicit ScopedSuspension (ChannelGang* gang) : gang (gang)
+        {
+            if (gang != nullptr)
+                gang->suspend();
+        }
+
+        ~ScopedSuspension()
+        {
+            if (gang != nullptr)
+                gang->resume();
+        }
+
+    private:
+        ChannelGang* gang;
+        JUCE_DECLARE_NON_COPYABLE (ScopedSuspension)
+    };
+
+    bool isSuspended() const noexcept { return suspendCount.load() > 0; }
 
     // Writes a normalised value inside a change gesture, unless it is already there.
     static void set (juce::RangedAudioParameter& parameter, float value);
@@ -37,6 +57,8 @@ public:
     static constexpr float tolerance = 1.0e-6f;
 
 private:
+    void suspend();
+    void resume();
     void timerCallback() override;
     void reread();
 

@@ -5,8 +5,8 @@
 #include "core/ChannelGang.h"
 #include "core/ControlLaws.h"
 #include "core/ParameterIds.h"
-#include "dsp/ChannelFeed.h"
-#include "dsp/ChannelState.h"
+#include "core/MeterFeed.h"
+#include "core/ChannelState.h"
 #include "presets/PresetManager.h"
 
 class VelmarTwinAudioProcessor : public juce::AudioProcessor

@@ -18,8 +18,7 @@ void VelmarTwinAudioProcessor::createGang()
     gang = std::make_unique<velmar::ChannelGang> ([link] { return link->load() > 0.5f; }, gangedPairs (apvts));
 
     // A preset may set A and B apart; the gang must not mirror the values a load writes.
-    presetManager.onBeforeLoad = [this] { gang->suspend(); };
-    presetManager.onAfterLoad = [this] { gang->resume(); };
+    presetManager.setGang (gang.get());
 }
 
 int VelmarTwinAudioProcessor::getNumPrograms()

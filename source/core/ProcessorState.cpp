@@ -9,24 +9,6 @@
 
 namespace
 {
-// Keeps the gang from mirroring restored values, and makes it re-read them, on every way out.
-struct ScopedGangSuspension
-{
-    explicit ScopedGangSuspension (velmar::ChannelGang* g) : gang (g)
-    {
-        if (gang != nullptr)
-            gang->suspend();
-    }
-
-    ~ScopedGangSuspension()
-    {
-        if (gang != nullptr)
-            gang->resume();
-    }
-
-    velmar::ChannelGang* gang;
-};
-
 // A NaN value would pass the ranges' clamping and reach the audio path; dropping the value lets
 // the parameter fall back to its default instead.
 void dropNaNValues (juce::XmlElement& root)
@@ -80,7 +62,8 @@ void VelmarTwinAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void VelmarTwinAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const ScopedGangSuspension suspension (gang.get());
+    // Restored values arrive in bulk: the gang stands aside and re-reads them afterwards.
+    const velmar::ChannelGang::ScopedSuspension standAside (gang.get());
 
     const auto xml = velmar::xml::parseStateBlob (data, sizeInBytes);
     if (xml == nullptr || xml->getTagName() != apvts.state.getType().toString())

@@ -224,17 +224,9 @@ void PresetManager::refresh()
     selectFirst (rememberedName, rememberedIsUser);
 }
 
-void PresetManager::load (int index)
+bool PresetManager::applyValues (const Entry& entry, std::vector<juce::RangedAudioParameter*>& moved)
 {
-    if (! juce::isPositiveAndBelow (index, (int) entries.size()))
-        return;
-
-    if (onBeforeLoad)
-        onBeforeLoad();
-
-    const auto entry = entries[(size_t) index];
     const auto params = managedParameters();
-    std::vector<juce::RangedAudioParameter*> moved;
 
     if (entry.isFactory)
     {
@@ -248,29 +240,36 @@ void PresetManager::load (int index)
             if (applyPlain (*p, value))
                 moved.push_back (p);
         }
+        return true;
     }
-    else
+
+    const auto xml = xml::parseFile (entry.file);
+    if (xml == nullptr || ! xml->hasTagName (rootTag))
+        return false;
+
+    // The file's reading rules live in PresetFile, shared with the tools that load user
+    // presets into a hosted instance, so that both load a file alike.
+    for (auto* p : params)
     {
-        const auto xml = xml::parseFile (entry.file);
-        if (xml == nullptr || ! xml->hasTagName (rootTag))
-        {
-            if (onAfterLoad)
-                onAfterLoad();
-            return;
-        }
-
-        // The file's reading rules live in PresetFile, shared with the tools that load user
-        // presets into a hosted instance, so that both load a file alike.
-        for (auto* p : params)
-        {
-            const auto value = presetfile::plainValueFor (*xml, p->getParameterID()).value_or (defaultPlain (*p));
-            if (applyPlain (*p, value))
-                moved.push_back (p);
-        }
+        const auto value = presetfile::plainValueFor (*xml, p->getParameterID()).value_or (defaultPlain (*p));
+        if (applyPlain (*p, value))
+            moved.push_back (p);
     }
+    return true;
+}
 
-    if (onAfterLoad)
-        onAfterLoad();
+void PresetManager::load (int index)
+{
+    if (! juce::isPositiveAndBelow (index, (int) entries.size()))
+        return;
+
+    const auto entry = entries[(size_t) index];
+    std::vector<juce::RangedAudioParameter*> moved;
+    {
+        const ChannelGang::ScopedSuspension standAside (gang);
+        if (! applyValues (entry, moved))
+            return;
+    }
 
     // Values set from a host's own thread reach a VST3 host only with the next processed block,
     // and not every host reads them there; the message thread announces them as well.

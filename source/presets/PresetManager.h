@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/ChannelGang.h"
 #include "presets/FactoryPresets.h"
 
 namespace velmar
@@ -42,10 +43,8 @@ public:
                    juce::String productName, juce::String extension, juce::StringArray excludedIds);
     ~PresetManager() override;
 
-    // Bracket every load, including a failed one, so a gang of linked controls can stand aside
-    // while values arrive in bulk.
-    std::function<void()> onBeforeLoad;
-    std::function<void()> onAfterLoad;
+    // The linked controls that stand aside while a load writes its values; none by default.
+    void setGang (ChannelGang* linkedControls) noexcept { gang = linkedControls; }
 
     void refresh();
     void load (int index);
@@ -79,7 +78,6 @@ public:
     const std::vector<FactoryPreset>& getFactory() const noexcept { return factory; }
     const juce::String& getProductName() const noexcept { return productName; }
     const juce::File& getFolder() const noexcept { return folder; }
-    juce::AudioProcessorValueTreeState& getState() const noexcept { return state; }
 
     static constexpr int maxFileStemLength = 80;
 
@@ -87,10 +85,13 @@ private:
     std::vector<juce::RangedAudioParameter*> managedParameters() const;
     juce::String firstFactoryName() const;
     void selectFirst (const juce::String& name, bool isUser);
+    // Writes an entry's values; false, with nothing written, for a file that does not read.
+    bool applyValues (const Entry& entry, std::vector<juce::RangedAudioParameter*>& moved);
     void markCurrent (const juce::String& name, bool isUser);
     void handleAsyncUpdate() override;
 
     juce::AudioProcessorValueTreeState& state;
+    ChannelGang* gang = nullptr;
     std::vector<FactoryPreset> factory;
     juce::String productName;
     juce::String extension;

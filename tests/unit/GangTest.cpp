@@ -112,17 +112,21 @@ TEST_F (GangTest, MeterSourceSwitchesAreNeverGanged)
 // preset or state that sets A and B apart keeps them apart.
 TEST_F (GangTest, SuspensionNestsAndEndsWithAReRead)
 {
-    gang.suspend();
-    gang.suspend();
-    set ("threshold_A", 0.2f);
-    set ("threshold_B", 0.9f);
-    gang.tick();
-    gang.resume();
-    set ("attack_A", 0.1f);
-    gang.tick();
-    EXPECT_FLOAT_EQ (value ("attack_B"), param ("attack_B").getDefaultValue()); // still suspended once
+    {
+        const velmar::ChannelGang::ScopedSuspension outer (&gang);
+        {
+            const velmar::ChannelGang::ScopedSuspension inner (&gang);
+            set ("threshold_A", 0.2f);
+            set ("threshold_B", 0.9f);
+            gang.tick();
+        }
+        set ("attack_A", 0.1f);
+        gang.tick();
+        EXPECT_FLOAT_EQ (value ("attack_B"), param ("attack_B").getDefaultValue()); // still suspended once
+        EXPECT_TRUE (gang.isSuspended());
+    }
+    EXPECT_FALSE (gang.isSuspended());
 
-    gang.resume();
     gang.tick(); // re-read only
     gang.tick();
     EXPECT_FLOAT_EQ (value ("threshold_A"), 0.2f);
@@ -142,11 +146,12 @@ TEST_F (GangTest, LinkTurnedOnByABulkWriteCopiesNothing)
     set ("link", 0.0f);
     gang.tick();
 
-    gang.suspend();
-    set ("link", 1.0f);
-    set ("output_A", 0.2f);
-    set ("output_B", 0.8f);
-    gang.resume();
+    {
+        const velmar::ChannelGang::ScopedSuspension bulkWrite (&gang);
+        set ("link", 1.0f);
+        set ("output_A", 0.2f);
+        set ("output_B", 0.8f);
+    }
     gang.tick();
     gang.tick();
     EXPECT_FLOAT_EQ (value ("output_A"), 0.2f);
@@ -156,8 +161,7 @@ TEST_F (GangTest, LinkTurnedOnByABulkWriteCopiesNothing)
 TEST_F (GangTest, APresetLoadBracketedByTheGangKeepsBothChannelsAsLoaded)
 {
     auto& presets = processor.presetManager;
-    presets.onBeforeLoad = [this] { gang.suspend(); };
-    presets.onAfterLoad = [this] { gang.resume(); };
+    presets.setGang (&gang);
 
     home.put ("Split.vtwn", "<OrrowellPreset name=\"Split\"><PARAM id=\"link\" value=\"1\"/>"
                             "<PARAM id=\"threshold_A\" value=\"-30\"/><PARAM id=\"threshold_B\" value=\"0\"/></OrrowellPreset>");

@@ -398,9 +398,8 @@ TEST_F (PresetManagerTest, BrokenOrForeignFilesChangeNothingWhenLoaded)
 
     presets.load (indexOf ("Brickwall", false));
     setPlain ("threshold_A", -12.0f); // a user edit on top, so the snapshot differs from the values
-    int before = 0, after = 0;
-    presets.onBeforeLoad = [&] { ++before; };
-    presets.onAfterLoad = [&] { ++after; };
+    velmar::ChannelGang gang ([] { return true; }, VelmarTwinAudioProcessor::gangedPairs (processor.apvts));
+    presets.setGang (&gang);
 
     for (const char* name : { "Broken", "Foreign", "Vanishing" })
     {
@@ -415,13 +414,15 @@ TEST_F (PresetManagerTest, BrokenOrForeignFilesChangeNothingWhenLoaded)
         EXPECT_EQ (property ("presetName").toString(), "Brickwall");
         EXPECT_TRUE (presets.isModified());
     }
-    EXPECT_EQ (before, 3);
-    EXPECT_EQ (after, 3); // the bracket closes even when the load fails
+    EXPECT_FALSE (gang.isSuspended()); // the gang is back even when the load fails
 
     // Out-of-range indices are not loads at all.
+    const auto values = this->values();
     presets.load (-1);
     presets.load ((int) presets.getEntries().size());
-    EXPECT_EQ (before, 3);
+    EXPECT_EQ (this->values(), values);
+    EXPECT_FALSE (gang.isSuspended());
+    presets.setGang (nullptr);
 }
 
 // The factory "Init" and a user preset called "Init" are different entries and stay apart through
