@@ -58,10 +58,19 @@ private:
 };
 
 juce::Image embedded (const char* data, int size) { return juce::ImageCache::getFromMemory (data, size); }
+
+std::atomic<float>& rawValue (juce::AudioProcessorValueTreeState& apvts, const juce::String& id)
+{
+    auto* value = apvts.getRawParameterValue (id);
+    jassert (value != nullptr);
+    return *value;
+}
 } // namespace
 
 VelmarTwinAudioProcessorEditor::VelmarTwinAudioProcessorEditor (VelmarTwinAudioProcessor& p)
-    : juce::AudioProcessorEditor (p), processorRef (p), presetBar (p.presetManager)
+    : juce::AudioProcessorEditor (p), processorRef (p), presetBar (p.presetManager),
+      switches { &rawValue (p.apvts, velmar::ids::power), &rawValue (p.apvts, velmar::ids::link),
+                 { &rawValue (p.apvts, Processor::pid ("gate", 0)), &rawValue (p.apvts, Processor::pid ("gate", 1)) } }
 {
     auto& apvts = processorRef.apvts;
 
@@ -222,11 +231,8 @@ void VelmarTwinAudioProcessorEditor::tickAt (double nowMs)
 
 void VelmarTwinAudioProcessorEditor::tick (float dtSeconds)
 {
-    auto& apvts = processorRef.apvts;
-    const auto isOn = [&apvts] (const char* id) { return apvts.getRawParameterValue (id)->load() > 0.5f; };
-
-    const auto power = isOn (velmar::ids::power);
-    const auto link = isOn (velmar::ids::link);
+    const auto power = switches.power->load() > 0.5f;
+    const auto link = switches.link->load() > 0.5f;
     const auto decay = dtSeconds * meterFallDbPerSecond;
 
     LedState next;
@@ -240,8 +246,7 @@ void VelmarTwinAudioProcessorEditor::tick (float dtSeconds)
         next.gainReductionDb[(size_t) ch] = strip.grDisplayDb;
 
         // Linked, both lamps follow channel A's threshold, since the gang mirrors it onto B anyway.
-        const auto gateId = Processor::pid ("gate", link ? 0 : ch);
-        next.gateEnabled[(size_t) ch] = ! (apvts.getRawParameterValue (gateId)->load() <= -69.99f);
+        next.gateEnabled[(size_t) ch] = ! (switches.gate[link ? 0 : (size_t) ch]->load() <= -69.99f);
         next.gateGain[(size_t) ch] = feed.gateGain.load (std::memory_order_relaxed);
     }
     next.powerOn = power;

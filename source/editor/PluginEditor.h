@@ -12,6 +12,7 @@
 #include "presets/PresetBar.h"
 
 #include <array>
+#include <atomic>
 #include <memory>
 
 class VelmarTwinAudioProcessor;
@@ -83,6 +84,16 @@ private:
     juce::TooltipWindow tooltipWindow { this };
     double lastTickMs = 0.0;
     bool scaleReady = false;
+
+    // The raw parameter values the meter step reads on every tick, looked up once: the tick runs
+    // sixty times a second and otherwise spent its time building identifiers and searching for them.
+    struct MeterSwitches
+    {
+        std::atomic<float>* power;
+        std::atomic<float>* link;
+        std::array<std::atomic<float>*, 2> gate; // thresholds of channels A and B
+    };
+    MeterSwitches switches;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelmarTwinAudioProcessorEditor)
 };
