@@ -5,7 +5,7 @@
 // with the editor closed, open while the input is silent (meters still), and open while the
 // meters move, each over the same stretch of time.
 //
-//   xvfb-run -a build/bench/velmar_editor_bench [--seconds 15] [--scale 1.0]
+//   xvfb-run -a build/bench/velmar_editor_bench [--seconds 15] [--rounds 1] [--scale 1.0]
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
@@ -17,10 +17,12 @@
 #include <pthread.h>
 #include <time.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -92,6 +94,7 @@ struct Options
 {
     double seconds = 15.0;
     double scale = 1.0;
+    int rounds = 1;
 };
 
 Options parse (const juce::StringArray& args)
@@ -103,6 +106,8 @@ Options parse (const juce::StringArray& args)
             o.seconds = juce::jmax (1.0, args[i + 1].getDoubleValue());
         else if (args[i] == "--scale")
             o.scale = juce::jlimit (0.6, 1.6, args[i + 1].getDoubleValue());
+        else if (args[i] == "--rounds")
+            o.rounds = juce::jlimit (1, 20, args[i + 1].getIntValue());
     }
     return o;
 }
@@ -130,11 +135,12 @@ void setPlain (juce::AudioPluginInstance& plugin, const juce::String& id, const 
     p->setValueNotifyingHost ((plain - range.min) / (range.max - range.min));
 }
 
-struct Phase
+double median (std::vector<double> v)
 {
-    const char* name;
-    double percent = 0.0;
-};
+    std::sort (v.begin(), v.end());
+    const auto n = v.size();
+    return n % 2 == 1 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
 
 int runBench (const Options& options)
 {
@@ -164,9 +170,11 @@ int runBench (const Options& options)
     }
     plugin->prepareToPlay (sampleRate, blockSize);
 
-    Phase phases[] = { { "editor closed, signal playing" }, { "editor open, silence (meters still)" },
-                       { "editor open, meters moving" } };
+    const char* const names[] = { "editor closed, signal playing", "editor open, silence (meters still)",
+                                  "editor open, meters moving" };
+    std::vector<double> percent[3], added[3];
     std::unique_ptr<juce::AudioProcessorEditor> editor;
+    bool opened = true;
 
     std::thread control ([&] {
         AudioThread audio (*plugin);
@@ -182,29 +190,46 @@ int runBench (const Options& options)
         };
         const auto settle = [] (double seconds) { std::this_thread::sleep_for (std::chrono::duration<double> (seconds)); };
 
-        settle (2.0);
-        phases[0].percent = measure();
+        // Each round measures the three situations back to back, so that a change in the
+        // machine's load between rounds shows as a spread instead of a false difference.
+        for (int round = 0; round < options.rounds && opened; ++round)
+        {
+            settle (2.0);
+            const auto closed = measure();
 
-        onMessageThread ([&] {
-            editor.reset (plugin->createEditorIfNeeded());
-            if (editor == nullptr)
-                return;
-            editor->addToDesktop (0);
-            editor->setVisible (true);
-            if (options.scale != 1.0)
-                editor->setSize (juce::roundToInt (1656.0 * options.scale), juce::roundToInt (271.0 * options.scale));
-        });
+            onMessageThread ([&] {
+                editor.reset (plugin->createEditorIfNeeded());
+                if (editor == nullptr)
+                {
+                    opened = false;
+                    return;
+                }
+                editor->addToDesktop (0);
+                editor->setVisible (true);
+                if (options.scale != 1.0)
+                    editor->setSize (juce::roundToInt (1656.0 * options.scale), juce::roundToInt (271.0 * options.scale));
+            });
+            if (! opened)
+                break;
 
-        // Long enough for the meters to fall to rest after the last hit.
-        audio.setSilent (true);
-        settle (3.0);
-        phases[1].percent = measure();
+            // Long enough for the meters to fall to rest after the last hit.
+            audio.setSilent (true);
+            settle (3.0);
+            const auto silent = measure();
 
-        audio.setSilent (false);
-        settle (1.0);
-        phases[2].percent = measure();
+            audio.setSilent (false);
+            settle (1.0);
+            const auto moving = measure();
 
-        onMessageThread ([&] { editor.reset(); });
+            onMessageThread ([&] { editor.reset(); });
+
+            const double results[] = { closed, silent, moving };
+            for (int i = 0; i < 3; ++i)
+            {
+                percent[i].push_back (results[i]);
+                added[i].push_back (results[i] - closed);
+            }
+        }
         juce::MessageManager::getInstance()->stopDispatchLoop();
     });
 
@@ -212,14 +237,21 @@ int runBench (const Options& options)
     control.join();
     plugin->releaseResources();
 
-    if (editor != nullptr || phases[2].percent == 0.0)
+    if (! opened)
+    {
+        std::fprintf (stderr, "the plug-in made no editor\n");
         return 1;
+    }
 
-    std::printf ("editor at scale %.2f, %.0f s per situation, %d-sample blocks at %.0f Hz\n", options.scale,
-                 options.seconds, blockSize, sampleRate);
-    std::printf ("%-40s %12s %14s\n", "situation", "CPU % core", "vs closed");
-    for (const auto& p : phases)
-        std::printf ("%-40s %12.2f %+14.2f\n", p.name, p.percent, p.percent - phases[0].percent);
+    std::printf ("editor at scale %.2f, %d round(s) of %.0f s per situation, %d-sample blocks at %.0f Hz\n", options.scale,
+                 options.rounds, options.seconds, blockSize, sampleRate);
+    std::printf ("CPU outside the audio thread, %% of one core (median of the rounds, then lowest and highest)\n");
+    std::printf ("%-38s %8s %17s %12s\n", "situation", "median", "range", "vs closed");
+    for (int i = 0; i < 3; ++i)
+    {
+        const auto [lo, hi] = std::minmax_element (percent[i].begin(), percent[i].end());
+        std::printf ("%-38s %8.2f %8.2f - %6.2f %+12.2f\n", names[i], median (percent[i]), *lo, *hi, median (added[i]));
+    }
     return 0;
 }
 } // namespace
