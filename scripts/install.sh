@@ -7,8 +7,9 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${VELMAR_BUILD_DIR:-$root/build}"
 
-bash "$root/scripts/setup.sh"
-bash "$root/scripts/build.sh" VelmarTwin_VST3 VelmarTwin_LV2 VelmarTwin_Standalone velmar_render
+# Only what building and running need; the tests' packages come with ./scripts/test.sh.
+bash "$root/scripts/setup.sh" plugin
+VELMAR_TESTS=off bash "$root/scripts/build.sh" VelmarTwin_VST3 VelmarTwin_LV2 VelmarTwin_Standalone velmar_render
 
 artefacts="$build/VelmarTwin_artefacts/Release"
 target="$HOME/.vst3/Velmar Twin.vst3"

@@ -1,16 +1,30 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the tests and the tools need. Safe to run again:
-# packages already present are skipped, so a warm machine pays only for the dpkg query.
+# Installs the Debian packages a profile needs. Safe to run again: packages already present are
+# skipped, so a warm machine pays only for the dpkg query.
+#
+#   setup.sh plugin   building, installing and running the plug-ins, the Standalone application
+#                     and the renderer (what ./scripts/install.sh needs)
+#   setup.sh test     all of that, plus the tests, benchmarks, the package check, the Windows
+#                     cross-build and the sanitizer and fuzzing stage (what ./scripts/test.sh
+#                     and CI need); the default
 set -euo pipefail
 
-packages=(
+profile="${1:-test}"
+
+plugin_packages=(
   # toolchain
   cmake ninja-build g++ pkg-config
   # the framework (JUCE 7 module sources and CMake config) and the system libraries it links
   juce-modules-source libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev libxinerama-dev
   libxrandr-dev libxcursor-dev libasound2-dev
+  # the renderer reads FLAC and Ogg Vorbis and writes FLAC through the framework's codecs,
+  # linked to Debian's libraries
+  libflac-dev libvorbis-dev
   # text only renders when fontconfig has a configuration and at least one font
   fontconfig-config fonts-dejavu-core
+)
+
+test_packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # headless display for the editor tests
@@ -29,6 +43,12 @@ packages=(
   clang libclang-rt-14-dev llvm
 )
 
+case "$profile" in
+  plugin) packages=("${plugin_packages[@]}") ;;
+  test) packages=("${plugin_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "usage: $0 [plugin|test]" >&2; exit 2 ;;
+esac
+
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
@@ -37,7 +57,7 @@ for p in "${packages[@]}"; do
 done
 
 if [ ${#missing[@]} -eq 0 ]; then
-  echo "setup: all ${#packages[@]} packages present"
+  echo "setup ($profile): all ${#packages[@]} packages present"
   exit 0
 fi
 
@@ -47,7 +67,7 @@ else
   sudo=
 fi
 
-echo "setup: installing ${missing[*]}"
+echo "setup ($profile): installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -qq
 $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

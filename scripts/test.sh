@@ -1,22 +1,42 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds everything and runs every test. The editor tests need a display,
 # so the whole run sits under a virtual X server.
+#
+# For a quicker local run, stages can be left out:
+#   VELMAR_SKIP_SETUP=1        no package check (the machine is already set up)
+#   VELMAR_SKIP_WINDOWS=1      no Windows cross-build and Wine check
+#   VELMAR_SKIP_SANITIZERS=1   no sanitizer and fuzzing stage
+# CI (CI=true) ignores them and runs every stage.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${VELMAR_BUILD_DIR:-$root/build}"
 
-bash "$root/scripts/setup.sh"
-bash "$root/scripts/build.sh"
+skip() {
+  [ "${CI:-}" != true ] && [ "${!1:-0}" = 1 ]
+}
+
+if skip VELMAR_SKIP_SETUP; then
+  echo "test: setup skipped (VELMAR_SKIP_SETUP=1)"
+else
+  bash "$root/scripts/setup.sh" test
+fi
+VELMAR_TESTS=on bash "$root/scripts/build.sh"
+
 # The Windows x64 VST3, cross-built with MinGW-w64; checked for its exports and that it imports
 # only Windows' own DLLs, then loaded under Wine with the DSP tests built for Windows.
-bash "$root/scripts/windows-build.sh"
+if skip VELMAR_SKIP_WINDOWS; then
+  echo "test: Windows build skipped (VELMAR_SKIP_WINDOWS=1)"
+else
+  bash "$root/scripts/windows-build.sh"
+fi
 
 xvfb-run -a --server-args="-screen 0 1920x1080x24" \
   ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$(nproc 2>/dev/null || echo 2)"
 
 # The same tests again under AddressSanitizer, UndefinedBehaviorSanitizer and ThreadSanitizer,
 # and each fuzz target for a minute, in build trees of their own (build-asan, build-tsan).
-# VELMAR_SKIP_SANITIZERS=1 leaves them out of a quick local run.
-if [ "${VELMAR_SKIP_SANITIZERS:-0}" != 1 ]; then
+if skip VELMAR_SKIP_SANITIZERS; then
+  echo "test: sanitizer stage skipped (VELMAR_SKIP_SANITIZERS=1)"
+else
   bash "$root/scripts/sanitizer-tests.sh"
 fi
