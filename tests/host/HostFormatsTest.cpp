@@ -1,8 +1,9 @@
-// One plug-in, every format a Linux host loads: the VST3 and LV2 bundles built from the same
-// sources must show a DAW the same identity, parameters, programs, saved state and audio, and the
-// Standalone application must start.
+// One plug-in, every format the tree builds: the VST3 bundle, and on Linux the LV2 bundle, built
+// from the same sources, must show a DAW the same identity, parameters, programs, saved state and
+// audio, and the Standalone application must start.
 
 #include "HostFixture.h"
+#include "support/ExpectedParameters.h"
 
 #include <set>
 
@@ -19,15 +20,12 @@ juce::File vst3Bundle()
     return juce::File (juce::SystemStats::getEnvironmentVariable ("VELMAR_VST3_BUNDLE", VELMAR_VST3_BUNDLE));
 }
 
+#ifdef VELMAR_LV2_BUNDLE
 juce::File lv2Bundle()
 {
     return juce::File (juce::SystemStats::getEnvironmentVariable ("VELMAR_LV2_BUNDLE", VELMAR_LV2_BUNDLE));
 }
-
-juce::File standaloneBinary()
-{
-    return juce::File (juce::SystemStats::getEnvironmentVariable ("VELMAR_STANDALONE_BINARY", VELMAR_STANDALONE_BINARY));
-}
+#endif
 
 struct Format
 {
@@ -35,47 +33,17 @@ struct Format
     juce::File (*bundle)();
 };
 
-const Format formats[] = { { "VST3", vst3Bundle }, { "LV2", lv2Bundle } };
+const Format formats[] = {
+    { "VST3", vst3Bundle },
+#ifdef VELMAR_LV2_BUNDLE
+    { "LV2", lv2Bundle },
+#endif
+};
 
 std::string formatName (const ::testing::TestParamInfo<Format>& info) { return info.param.name; }
 
 // Names the format, not the bytes of the record, in test names and failure messages.
 void PrintTo (const Format& format, std::ostream* os) { *os << format.name; }
-
-struct Expected
-{
-    const char* id;
-    const char* name;
-    const char* switchText; // the default's text for switches, whose labels both formats show
-};
-
-const Expected parameters[] = {
-    { "threshold_A", "Threshold A", nullptr },
-    { "ratio_A", "Ratio A", nullptr },
-    { "attack_A", "Attack A", nullptr },
-    { "release_A", "Release A", nullptr },
-    { "output_A", "Output A", nullptr },
-    { "gate_A", "Gate A", nullptr },
-    { "gateRate_A", "Gate Rate A", nullptr },
-    { "comp_A", "Comp/Limit In A", "On" },
-    { "peak_A", "Peak (off = RMS) A", "On" },
-    { "hard_A", "Hard Knee (off = Soft) A", "Off" },
-    { "meterOut_A", "Meter Output (off = Input) A", "On" },
-    { "threshold_B", "Threshold B", nullptr },
-    { "ratio_B", "Ratio B", nullptr },
-    { "attack_B", "Attack B", nullptr },
-    { "release_B", "Release B", nullptr },
-    { "output_B", "Output B", nullptr },
-    { "gate_B", "Gate B", nullptr },
-    { "gateRate_B", "Gate Rate B", nullptr },
-    { "comp_B", "Comp/Limit In B", "On" },
-    { "peak_B", "Peak (off = RMS) B", "On" },
-    { "hard_B", "Hard Knee (off = Soft) B", "Off" },
-    { "meterOut_B", "Meter Output (off = Input) B", "On" },
-    { "link", "Stereo Link", "On" },
-    { "power", "Power", "On" },
-    { "scExternal", "Side-Chain External", "Internal" },
-};
 
 // A host's typed text: both formats read a plain number (the VST3 through the plug-in's own
 // parsing, the LV2 through the range its manifest declares).
@@ -172,7 +140,7 @@ TEST_P (HostedFormatTest, IdentityAsScanned)
 TEST_P (HostedFormatTest, EveryParameterByItsIdentifierWithItsNameAndDefault)
 {
     ASSERT_NE (plugin, nullptr);
-    for (const auto& e : parameters)
+    for (const auto& e : velmar::test::expectedParameters)
     {
         SCOPED_TRACE (e.id);
         auto* p = velmar::hosting::findParameter (*plugin, e.id);
@@ -180,10 +148,11 @@ TEST_P (HostedFormatTest, EveryParameterByItsIdentifierWithItsNameAndDefault)
         EXPECT_EQ (p->getName (128), e.name);
         EXPECT_NEAR (p->getValue(), p->getDefaultValue(), 1e-6f);
         EXPECT_TRUE (p->isAutomatable());
-        if (e.switchText != nullptr)
+        // Switches' texts are the plug-in's own in both formats; levels are shown differently.
+        if (e.isSwitch)
         {
             EXPECT_EQ (p->getNumSteps(), 2);
-            EXPECT_EQ (p->getCurrentValueAsText(), e.switchText);
+            EXPECT_EQ (p->getCurrentValueAsText(), e.defaultText);
         }
     }
 }
@@ -263,7 +232,7 @@ TEST_P (HostedFormatTest, SavedStateRestoresInANewInstance)
     reopened->setStateInformation (state.getData(), (int) state.getSize());
     settle (*reopened);
 
-    for (const auto& e : parameters)
+    for (const auto& e : velmar::test::expectedParameters)
         EXPECT_NEAR (param (*reopened, e.id).getValue(), param (e.id).getValue(), 1e-4f) << e.id;
     for (const auto& m : moves)
         EXPECT_NEAR (param (*reopened, m.id).getValue(), m.normalised, 1e-4f) << m.id;
@@ -271,6 +240,7 @@ TEST_P (HostedFormatTest, SavedStateRestoresInANewInstance)
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedFormatTest, ::testing::ValuesIn (formats), formatName);
 
+#ifdef VELMAR_LV2_BUNDLE
 // What an LV2 host reads from the manifest: parameters as properties under the plug-in's URI, in
 // plain units with the plug-in's own ranges and defaults, and the version lilv compares when two
 // copies meet.
@@ -305,6 +275,16 @@ TEST (HostedLv2, ParametersArePropertiesWithPlainRangesAndDefaults)
     EXPECT_TRUE (dsp.contains ("lv2:minorVersion 9 ;")) << "version 0.9.0";
     EXPECT_TRUE (dsp.contains ("lv2:microVersion 0 ;")) << "version 0.9.0";
 }
+#endif
+
+#ifdef VELMAR_STANDALONE_BINARY
+namespace
+{
+juce::File standaloneBinary()
+{
+    return juce::File (juce::SystemStats::getEnvironmentVariable ("VELMAR_STANDALONE_BINARY", VELMAR_STANDALONE_BINARY));
+}
+} // namespace
 
 // The Standalone application needs a display and an audio device; with the virtual display and no
 // sound card it must still come up, show its window with the whole panel, and keep running until
@@ -340,3 +320,4 @@ TEST (HostedStandalone, StartsShowsThePanelAndKeepsRunning)
 
     app.kill();
 }
+#endif

@@ -3,46 +3,10 @@
 #include <dlfcn.h>
 
 #include "HostFixture.h"
+#include "support/ExpectedParameters.h"
 
 namespace
 {
-struct HostedParameter
-{
-    const char* id;
-    const char* name;
-    float defaultNormalised;
-    const char* defaultText;
-    const char* unit;
-};
-
-const HostedParameter expected[] = {
-    { "threshold_A", "Threshold A", 0.5f, "-10.0 dBu", "dBu" },
-    { "ratio_A", "Ratio A", 0.5f, "4.0:1", "" },
-    { "attack_A", "Attack A", 0.4475f, "3.0 ms", "ms" },
-    { "release_A", "Release A", 0.2683f, "0.15 s", "s" },
-    { "output_A", "Output A", 0.5f, "0.0 dB", "dB" },
-    { "gate_A", "Gate A", 0.0f, "Off", "dBu" },
-    { "gateRate_A", "Gate Rate A", 0.1990f, "50 ms", "s" },
-    { "comp_A", "Comp/Limit In A", 1.0f, "On", "" },
-    { "peak_A", "Peak (off = RMS) A", 1.0f, "On", "" },
-    { "hard_A", "Hard Knee (off = Soft) A", 0.0f, "Off", "" },
-    { "meterOut_A", "Meter Output (off = Input) A", 1.0f, "On", "" },
-    { "threshold_B", "Threshold B", 0.5f, "-10.0 dBu", "dBu" },
-    { "ratio_B", "Ratio B", 0.5f, "4.0:1", "" },
-    { "attack_B", "Attack B", 0.4475f, "3.0 ms", "ms" },
-    { "release_B", "Release B", 0.2683f, "0.15 s", "s" },
-    { "output_B", "Output B", 0.5f, "0.0 dB", "dB" },
-    { "gate_B", "Gate B", 0.0f, "Off", "dBu" },
-    { "gateRate_B", "Gate Rate B", 0.1990f, "50 ms", "s" },
-    { "comp_B", "Comp/Limit In B", 1.0f, "On", "" },
-    { "peak_B", "Peak (off = RMS) B", 1.0f, "On", "" },
-    { "hard_B", "Hard Knee (off = Soft) B", 0.0f, "Off", "" },
-    { "meterOut_B", "Meter Output (off = Input) B", 1.0f, "On", "" },
-    { "link", "Stereo Link", 1.0f, "On", "" },
-    { "power", "Power", 1.0f, "On", "" },
-    { "scExternal", "Side-Chain External", 0.0f, "Internal", "" },
-};
-
 using Set = juce::AudioChannelSet;
 
 juce::AudioProcessor::BusesLayout layout (juce::Array<Set> inputs, juce::Array<Set> outputs)
@@ -81,7 +45,7 @@ TEST_F (HostedPluginTest, ParametersInHostOrderWithDefaultsTextsAndUnits)
 
     for (int i = 0; i < 25; ++i)
     {
-        const auto& e = expected[i];
+        const auto& e = velmar::test::expectedParameters[i];
         SCOPED_TRACE (e.id);
         auto* p = params[i];
         auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (p);

@@ -2,49 +2,11 @@
 
 #include "core/ParameterText.h"
 #include "core/PluginProcessor.h"
+#include "support/ExpectedParameters.h"
 
 namespace
 {
 using P = VelmarTwinAudioProcessor;
-
-struct ParameterRow
-{
-    int hostIndex;
-    const char* id;
-    const char* name;
-    float defaultPlain;
-    const char* unit;
-    const char* defaultText;
-};
-
-// What a host lists, in order: the A strip, the B strip, then the three global switches.
-const ParameterRow expectedParameters[] = {
-    { 0, "threshold_A", "Threshold A", -10.0f, "dBu", "-10.0 dBu" },
-    { 1, "ratio_A", "Ratio A", 0.5f, "", "4.0:1" },
-    { 2, "attack_A", "Attack A", 3.0f, "ms", "3.0 ms" },
-    { 3, "release_A", "Release A", 0.15f, "s", "0.15 s" },
-    { 4, "output_A", "Output A", 0.0f, "dB", "0.0 dB" },
-    { 5, "gate_A", "Gate A", -70.0f, "dBu", "Off" },
-    { 6, "gateRate_A", "Gate Rate A", 0.05f, "s", "50 ms" },
-    { 7, "comp_A", "Comp/Limit In A", 1.0f, "", "On" },
-    { 8, "peak_A", "Peak (off = RMS) A", 1.0f, "", "On" },
-    { 9, "hard_A", "Hard Knee (off = Soft) A", 0.0f, "", "Off" },
-    { 10, "meterOut_A", "Meter Output (off = Input) A", 1.0f, "", "On" },
-    { 11, "threshold_B", "Threshold B", -10.0f, "dBu", "-10.0 dBu" },
-    { 12, "ratio_B", "Ratio B", 0.5f, "", "4.0:1" },
-    { 13, "attack_B", "Attack B", 3.0f, "ms", "3.0 ms" },
-    { 14, "release_B", "Release B", 0.15f, "s", "0.15 s" },
-    { 15, "output_B", "Output B", 0.0f, "dB", "0.0 dB" },
-    { 16, "gate_B", "Gate B", -70.0f, "dBu", "Off" },
-    { 17, "gateRate_B", "Gate Rate B", 0.05f, "s", "50 ms" },
-    { 18, "comp_B", "Comp/Limit In B", 1.0f, "", "On" },
-    { 19, "peak_B", "Peak (off = RMS) B", 1.0f, "", "On" },
-    { 20, "hard_B", "Hard Knee (off = Soft) B", 0.0f, "", "Off" },
-    { 21, "meterOut_B", "Meter Output (off = Input) B", 1.0f, "", "On" },
-    { 22, "link", "Stereo Link", 1.0f, "", "On" },
-    { 23, "power", "Power", 1.0f, "", "On" },
-    { 24, "scExternal", "Side-Chain External", 0.0f, "", "Internal" },
-};
 
 class ParameterSet : public ::testing::Test
 {
@@ -72,10 +34,11 @@ TEST_F (ParameterSet, HostSeesTwentyFiveParametersInRegistrationOrder)
     const auto& params = processor.getParameters();
     ASSERT_EQ (params.size(), 25);
 
-    for (const auto& row : expectedParameters)
+    for (int hostIndex = 0; hostIndex < 25; ++hostIndex)
     {
+        const auto& row = velmar::test::expectedParameters[hostIndex];
         SCOPED_TRACE (row.id);
-        auto* p = dynamic_cast<juce::RangedAudioParameter*> (params[row.hostIndex]);
+        auto* p = dynamic_cast<juce::RangedAudioParameter*> (params[hostIndex]);
         ASSERT_NE (p, nullptr);
         EXPECT_EQ (p->getParameterID(), row.id);
         EXPECT_EQ (p->getName (100), row.name);
