@@ -2,8 +2,8 @@
 // second of stereo programme into the working buffers and processes it in place in 256-sample
 // chunks, as the processor does; BM_CopyOnly measures that copy alone.
 
+#include "ReferenceEngine.h"
 #include "dsp/TwinEngine.h"
-#include "dsp/ReferenceEngine.h"
 
 #include <benchmark/benchmark.h>
 

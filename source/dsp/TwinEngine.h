@@ -1,8 +1,10 @@
 #pragma once
 
-// Per-sample engine of the two channels: gate, level detector, gain computer and the
-// output blend. Plain C++17 so that it can be tested and benchmarked without the plug-in
-// framework. processBlock() is real-time safe: no allocation, no locks, no exceptions.
+// The engine of the two channels: what the processor hands it per block (settings, constants,
+// buffers) and what it keeps per channel between blocks. processBlock() runs the pipeline of
+// TwinPipeline.h, built from the parts beside it (level detector, gain computer, ballistics,
+// gate). Plain C++17, so the engine is tested and benchmarked without the plug-in framework;
+// processBlock() is real-time safe: no allocation, no locks, no exceptions.
 
 #include <cstdint>
 
@@ -47,8 +49,9 @@ struct ChannelDspState
     float gateGain = 1.0f;
     bool gateOpen = true;
 
-    // Linear-domain boundaries derived from the level settings. Finding them exactly takes a
-    // search over log10f, so they are kept for as long as the settings they came from.
+    // The gain computer's and the gate's linear-domain boundaries (GainComputer::quietBelowFor,
+    // Gate::thresholdsFor). Finding them exactly takes a search over log10f, so they are kept for
+    // as long as the settings they came from.
     struct Boundaries
     {
         bool valid = false;

@@ -1,0 +1,86 @@
+#pragma once
+
+// The parts work on sub-blocks of a fixed number of samples: the vector passes then run over a
+// compile-time trip count and their scratch arrays stay in L1. Scratch arrays are whole sub-blocks
+// whose padding lanes beyond the used samples are 0; host buffers are read and written only up to
+// the used length, the last group of four going through a small padded copy.
+
+#include "Simd.h"
+
+namespace velmar::dsp::block
+{
+inline constexpr int subBlock = 64;
+
+using simd::F4;
+
+// A group of four consecutive samples; only the last group of a partial sub-block is short.
+struct FullGroup
+{
+    int start;
+};
+
+struct ShortGroup
+{
+    int start, count;
+};
+
+inline F4 loadGroup (const float* p, FullGroup g) noexcept { return simd::load (p + g.start); }
+inline void storeGroup (float* p, FullGroup g, F4 v) noexcept { simd::store (p + g.start, v); }
+
+inline F4 loadGroup (const float* p, ShortGroup g) noexcept
+{
+    alignas (16) float lanes[4] = {};
+    for (int i = 0; i < g.count; ++i)
+        lanes[i] = p[g.start + i];
+    return simd::load (lanes);
+}
+
+inline void storeGroup (float* p, ShortGroup g, F4 v) noexcept
+{
+    alignas (16) float lanes[4];
+    simd::store (lanes, v);
+    for (int i = 0; i < g.count; ++i)
+        p[g.start + i] = lanes[i];
+}
+
+// body is a generic lambda, instantiated once for whole groups (the hot loop, where it inlines
+// into straight vector code) and once for the short tail.
+template <typename Body>
+inline void forGroups (int n, Body body) noexcept
+{
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        body (FullGroup { i });
+    if (i < n)
+        body (ShortGroup { i, n - i });
+}
+
+// |src| into a scratch sub-block.
+inline void absoluteInto (float* dst, const float* src, int n) noexcept
+{
+    forGroups (n, [&] (auto g) { simd::store (dst + g.start, simd::absOf (loadGroup (src, g))); });
+}
+
+// max(|a|, |b|) into a scratch sub-block, picking |b| only when strictly larger, as a scalar max would.
+inline void louderInto (float* dst, const float* a, const float* b, int n) noexcept
+{
+    forGroups (n, [&] (auto g) {
+        simd::store (dst + g.start, simd::maxOf (simd::absOf (loadGroup (b, g)), simd::absOf (loadGroup (a, g))));
+    });
+}
+
+// The largest value of a whole sub-block.
+inline float loudestOf (const float* v) noexcept
+{
+    F4 m = simd::load (v);
+    for (int i = 4; i < subBlock; i += 4)
+        m = simd::maxOf (simd::load (v + i), m);
+    return simd::horizontalMax (m);
+}
+
+inline void fill (float* dst, float value) noexcept
+{
+    for (int i = 0; i < subBlock; i += 4)
+        simd::store (dst + i, simd::broadcast (value));
+}
+} // namespace velmar::dsp::block

@@ -1,0 +1,283 @@
+#include "TwinPipeline.h"
+
+#include "FastMath.h"
+
+#include <algorithm>
+
+namespace velmar::dsp
+{
+using namespace block;
+
+ChannelParts ChannelParts::from (const ChannelSettings& s, const BlockConstants& constants, ChannelDspState::Boundaries& cache) noexcept
+{
+    const bool cached = cache.valid && cache.thresholdDbfs == s.thresholdDbfs && cache.kneeDb == s.kneeDb
+                     && cache.gateEnabled == s.gateEnabled && cache.gateThresholdDbfs == s.gateThresholdDbfs;
+    if (! cached)
+    {
+        cache.valid = true;
+        cache.thresholdDbfs = s.thresholdDbfs;
+        cache.kneeDb = s.kneeDb;
+        cache.gateEnabled = s.gateEnabled;
+        cache.gateThresholdDbfs = s.gateThresholdDbfs;
+        cache.quietBelow = GainComputer::quietBelowFor (s.thresholdDbfs, s.kneeDb);
+        const auto gate = s.gateEnabled ? Gate::thresholdsFor (s.gateThresholdDbfs) : Gate::Thresholds {};
+        cache.openFrom = gate.openFrom;
+        cache.holdFrom = gate.holdFrom;
+    }
+
+    ChannelParts parts;
+    parts.detector = LevelDetector (s.peakMode ? LevelDetector::Mode::peak : LevelDetector::Mode::rms, constants.rmsCoeff);
+    parts.computer = GainComputer (s.thresholdDbfs, s.slope, s.kneeDb, cache.quietBelow);
+    parts.ballistics = Ballistics (s.attackCoeff, s.releaseCoeff);
+    parts.gate = Gate (s.gateEnabled, { cache.openFrom, cache.holdFrom }, Gate::closeStepFor (s.gateRateSeconds, constants.sampleRate),
+                       constants.gateFollowCoeff, constants.gateOpenCoeff);
+    return parts;
+}
+
+namespace
+{
+    // ------------------------------------------------------------------------------------
+    // Output blend and displayed gain reduction, four samples at a time.
+
+    float blendWithReduction (float* x, const float* gateGain, const float* envelope, const float* mix,
+                              const float* makeUp, const float* power, int n) noexcept
+    {
+        using namespace simd;
+        const F4 one = broadcast (1.0f);
+        F4 peak = broadcast (0.0f);
+        forGroups (n, [&] (auto g) {
+            const F4 in = loadGroup (x, g);
+            const F4 m = loadGroup (mix, g);
+            const F4 p = loadGroup (power, g);
+            const F4 env = load (envelope + g.start);
+            const F4 gain = fastmath::gainOfReductionDb (env);
+            const F4 y = in * load (gateGain + g.start) * (m * gain * loadGroup (makeUp, g) + (one - m));
+            storeGroup (x, g, in + p * (y - in));
+            peak = maxOf (m * env * p, peak); // padding lanes give 0
+        });
+        return horizontalMax (peak);
+    }
+
+    void blendWithoutReduction (float* x, const float* gateGain, const float* mix, const float* makeUp,
+                                const float* power, int n) noexcept
+    {
+        using namespace simd;
+        const F4 one = broadcast (1.0f);
+        forGroups (n, [&] (auto g) {
+            const F4 in = loadGroup (x, g);
+            const F4 m = loadGroup (mix, g);
+            const F4 y = in * load (gateGain + g.start) * (m * loadGroup (makeUp, g) + (one - m));
+            storeGroup (x, g, in + loadGroup (power, g) * (y - in));
+        });
+    }
+} // namespace
+
+template <int Channels>
+TwinPipeline<Channels>::TwinPipeline (ChannelDspState* channelState, const ChannelSettings* settings,
+                                      const BlockConstants& constants, bool link) noexcept
+    : state (channelState), linked (Channels == 2 && link)
+{
+    for (int c = 0; c < Channels; ++c)
+    {
+        parts[c] = ChannelParts::from (settings[c], constants, state[c].boundaries);
+        running[c].gate = { state[c].gateLevel, state[c].gateGain, state[c].gateOpen };
+        running[c].envelopeDb = state[c].grEnvelopeDb;
+    }
+
+    // Linked peak detectors hear the same key; with the same curve they give the same reduction.
+    shareReduction = linked && parts[0].detector.mode() == LevelDetector::Mode::peak
+                  && parts[1].detector.mode() == LevelDetector::Mode::peak && parts[0].computer.sameCurve (parts[1].computer)
+                  && parts[0].ballistics.sameTiming (parts[1].ballistics);
+}
+
+// The static gain reduction of one sub-block; false when it is 0 throughout (reduction[] is then
+// not written).
+template <int Channels>
+bool TwinPipeline<Channels>::staticReduction (int channel, float* reduction, float* scratch, const float* key, int n) noexcept
+{
+    const ChannelParts& p = parts[channel];
+    const bool peak = p.detector.mode() == LevelDetector::Mode::peak;
+
+    // The RMS detector's mean square runs on whether or not its level is needed.
+    if (p.computer.neverReduces() && peak)
+        return false;
+
+    const float loudest = p.detector.process (scratch, key, n, state[channel].meanSquare);
+    if (p.computer.neverReduces() || loudest < p.computer.quietBelow())
+        return false;
+
+    p.computer.process (reduction, scratch);
+    return true;
+}
+
+// The recurrences: gate follower, gate state and gain, reduction envelope. Both channels run in
+// the same loop so their dependency chains overlap.
+template <int Channels>
+void TwinPipeline<Channels>::serialPass (const float* const* gateIn, const float* const* reduction,
+                                         float* const* envelopeOut, float* const* gateGainOut, int n) noexcept
+{
+    // Local copies: the outputs are plain float pointers that might alias the members, which would
+    // force every step's state through memory; locals stay in registers.
+    Running run[2];
+    Gate gate[2];
+    Ballistics ballistics[2];
+    for (int c = 0; c < Channels; ++c)
+    {
+        run[c] = running[c];
+        gate[c] = parts[c].gate;
+        ballistics[c] = parts[c].ballistics;
+    }
+
+    for (int i = 0; i < n; ++i)
+    {
+        for (int c = 0; c < Channels; ++c)
+        {
+            gateGainOut[c][i] = gate[c].step (run[c].gate, gateIn[c][i]);
+            run[c].envelopeDb = ballistics[c].step (run[c].envelopeDb, reduction[c][i]);
+            envelopeOut[c][i] = run[c].envelopeDb;
+        }
+    }
+
+    for (int c = 0; c < Channels; ++c)
+        running[c] = run[c];
+}
+
+template <int Channels>
+void TwinPipeline<Channels>::process (const BlockIO& io, float* grMax) noexcept
+{
+    alignas (64) float gateIn[2][subBlock];
+    alignas (64) float key[2][subBlock];
+    alignas (64) float reduction[2][subBlock];
+    alignas (64) float envelope[2][subBlock];
+    alignas (64) float gateGain[2][subBlock];
+    alignas (64) float scratch[subBlock];
+
+    for (int offset = 0; offset < io.numSamples; offset += subBlock)
+    {
+        const int n = std::min (subBlock, io.numSamples - offset);
+        if (n < subBlock)
+        {
+            // Padding: the vector passes read whole sub-blocks, and the blend reads the envelope
+            // and gate gain in whole groups of four though the serial pass writes only n of them.
+            for (int c = 0; c < 2; ++c)
+                for (int i = n; i < subBlock; ++i)
+                    gateIn[c][i] = key[c][i] = envelope[c][i] = gateGain[c][i] = 0.0f;
+        }
+
+        // Gate inputs: each channel's own, or the louder of the two when linked.
+        const float* gatePtr[2];
+        const float* keyPtr[2];
+        if (linked)
+        {
+            louderInto (gateIn[0], io.main[0] + offset, io.main[1] + offset, n);
+            gatePtr[0] = gatePtr[1] = gateIn[0];
+        }
+        else
+        {
+            for (int c = 0; c < Channels; ++c)
+            {
+                absoluteInto (gateIn[c], io.main[c] + offset, n);
+                gatePtr[c] = gateIn[c];
+            }
+        }
+
+        // Keys of the detectors.
+        switch (io.keys)
+        {
+            case KeySource::external:
+                if (linked || Channels == 1)
+                {
+                    if (linked && io.keyLast != io.keyFirst)
+                        louderInto (key[0], io.keyFirst + offset, io.keyLast + offset, n);
+                    else
+                        absoluteInto (key[0], io.keyFirst + offset, n);
+                    keyPtr[0] = keyPtr[1] = key[0];
+                }
+                else
+                {
+                    absoluteInto (key[0], io.keyFirst + offset, n);
+                    keyPtr[0] = key[0];
+                    if (io.keyLast != io.keyFirst)
+                    {
+                        absoluteInto (key[1], io.keyLast + offset, n);
+                        keyPtr[1] = key[1];
+                    }
+                    else
+                    {
+                        keyPtr[1] = key[0];
+                    }
+                }
+                break;
+            case KeySource::silent:
+                fill (key[0], 0.0f);
+                keyPtr[0] = keyPtr[1] = key[0];
+                break;
+            case KeySource::own:
+            default:
+                keyPtr[0] = gatePtr[0];
+                keyPtr[1] = gatePtr[1];
+                break;
+        }
+
+        // Static gain reduction per sample.
+        bool reduces[2] = { false, false };
+        const float* reductionPtr[2] = { reduction[0], reduction[1] };
+        for (int c = 0; c < Channels; ++c)
+        {
+            if (c == 1 && shareReduction)
+            {
+                reduces[1] = reduces[0];
+                reductionPtr[1] = reductionPtr[0];
+                break;
+            }
+            reduces[c] = staticReduction (c, reduction[c], scratch, keyPtr[c], n);
+        }
+
+        // An envelope resting at 0 with nothing to reduce stays exactly 0.
+        bool envelopeIdle[2] = { false, false };
+        for (int c = 0; c < Channels; ++c)
+        {
+            if (! reduces[c])
+            {
+                envelopeIdle[c] = running[c].envelopeDb == 0.0f;
+                fill (reduction[c], 0.0f);
+                reductionPtr[c] = reduction[c];
+            }
+        }
+
+        float* envPtr[2] = { envelope[0], envelope[1] };
+        float* gainPtr[2] = { gateGain[0], gateGain[1] };
+        serialPass (gatePtr, reductionPtr, envPtr, gainPtr, n);
+
+        for (int c = 0; c < Channels; ++c)
+        {
+            float* x = io.main[c] + offset;
+            const float* m = io.compMix[c] + offset;
+            const float* o = io.outputGain[c] + offset;
+            const float* p = io.power + offset;
+
+            if (envelopeIdle[c])
+            {
+                blendWithoutReduction (x, gateGain[c], m, o, p, n);
+                grMax[c] = std::max (grMax[c], 0.0f);
+            }
+            else
+            {
+                const float peak = blendWithReduction (x, gateGain[c], envelope[c], m, o, p, n);
+                grMax[c] = std::max (grMax[c], peak);
+            }
+        }
+    }
+
+    for (int c = 0; c < Channels; ++c)
+    {
+        state[c].gateLevel = running[c].gate.level;
+        state[c].gateGain = running[c].gate.gain;
+        state[c].gateOpen = running[c].gate.open;
+        state[c].grEnvelopeDb = running[c].envelopeDb;
+    }
+}
+
+template class TwinPipeline<1>;
+template class TwinPipeline<2>;
+} // namespace velmar::dsp

@@ -1,0 +1,61 @@
+#pragma once
+
+// The signal path of one block for one or two channels: the gate inputs and keys routed from the
+// main and side-chain inputs, per channel a level detector, gain computer, ballistics and gate, and
+// the output blend with the processor's per-sample ramps. processBlock() is its front door.
+
+#include "Ballistics.h"
+#include "GainComputer.h"
+#include "Gate.h"
+#include "LevelDetector.h"
+#include "TwinEngine.h"
+
+namespace velmar::dsp
+{
+// One channel's parts as its settings make them for one block.
+struct ChannelParts
+{
+    LevelDetector detector;
+    GainComputer computer;
+    Ballistics ballistics;
+    Gate gate;
+
+    // The gain computer's and the gate's boundaries take a search to find, so they are kept in
+    // `cache` and found again only when the settings they come from change.
+    static ChannelParts from (const ChannelSettings& settings, const BlockConstants& constants,
+                              ChannelDspState::Boundaries& cache) noexcept;
+};
+
+template <int Channels>
+class TwinPipeline
+{
+public:
+    static_assert (Channels == 1 || Channels == 2, "one or two channels");
+
+    // Reads each channel's state; linked is only honoured with two channels.
+    TwinPipeline (ChannelDspState* state, const ChannelSettings* settings, const BlockConstants& constants, bool linked) noexcept;
+
+    // Processes io in place and stores the channels' state back; see processBlock().
+    void process (const BlockIO& io, float* grMax) noexcept;
+
+private:
+    struct Running
+    {
+        Gate::State gate;
+        float envelopeDb = 0.0f;
+    };
+
+    bool staticReduction (int channel, float* reduction, float* scratch, const float* key, int n) noexcept;
+    void serialPass (const float* const* gateIn, const float* const* reduction, float* const* envelopeOut,
+                     float* const* gateGainOut, int n) noexcept;
+
+    ChannelDspState* state;
+    const bool linked;
+    ChannelParts parts[2];
+    Running running[2];
+    bool shareReduction = false; // both channels compute the same static reduction
+};
+
+extern template class TwinPipeline<1>;
+extern template class TwinPipeline<2>;
+} // namespace velmar::dsp
