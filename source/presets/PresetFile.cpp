@@ -1,9 +1,16 @@
 #include "presets/PresetFile.h"
 
+#include "presets/UserFolder.h"
+
 #include <cmath>
 
 namespace velmar::presetfile
 {
+juce::File userFolder (const juce::String& product)
+{
+    return userConfigurationFolder().getChildFile (makerFolder).getChildFile (product).getChildFile (presetsFolder);
+}
+
 bool isPreset (const juce::XmlElement& xml)
 {
     return xml.hasTagName (rootTag);

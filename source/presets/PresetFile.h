@@ -14,6 +14,14 @@ inline constexpr const char* rootTag = "OrrowellPreset";
 inline constexpr const char* paramTag = "PARAM";
 inline constexpr const char* extension = ".vtwn";
 
+// User presets live in <user configuration folder>/<maker>/<product>/<presets>, one file each.
+inline constexpr const char* makerFolder = "Orrowell";
+inline constexpr const char* productName = "Velmar Twin";
+inline constexpr const char* presetsFolder = "Presets";
+
+// The folder of `product`'s user presets (see UserFolder.h for the configuration folder).
+juce::File userFolder (const juce::String& product = productName);
+
 bool isPreset (const juce::XmlElement&);
 
 // The plain value a preset load gives the parameter `id`, or nothing when the file does not name

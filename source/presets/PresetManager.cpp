@@ -5,7 +5,6 @@
 
 #include "core/XmlInput.h"
 #include "presets/PresetFile.h"
-#include "presets/UserFolder.h"
 
 namespace velmar
 {
@@ -73,11 +72,6 @@ bool writeReplacing (const juce::XmlElement& document, const juce::File& target)
 
     return temporary.overwriteTargetFileWithTemporary();
 }
-
-juce::File presetFolder (const juce::String& productName)
-{
-    return userConfigurationFolder().getChildFile ("Orrowell").getChildFile (productName).getChildFile ("Presets");
-}
 } // namespace
 
 PresetManager::PresetManager (juce::AudioProcessorValueTreeState& s, std::vector<FactoryPreset> f,
@@ -87,7 +81,7 @@ PresetManager::PresetManager (juce::AudioProcessorValueTreeState& s, std::vector
       productName (std::move (product)),
       extension (std::move (ext)),
       excludedIds (std::move (excluded)),
-      folder (presetFolder (productName))
+      folder (presetfile::userFolder (productName))
 {
     refresh();
     takeSnapshot();

@@ -1,50 +1,17 @@
 #include "ParameterCatalogue.h"
 
 #include "Spelling.h"
-#include "core/ParameterIds.h"
 
 namespace velmar::render
 {
 namespace
 {
-struct ChannelBase
-{
-    ids::ChannelParam index;
-    const char* base;
-    const char* unit;
-    const char* meaning;
-};
-
-// Indexed like the plug-in's channel table, so the ranges line up entry for entry.
-constexpr ChannelBase channelBases[] = {
-    { ids::threshold, "threshold", "dBu", "compressor threshold; 0 dBFS = +18 dBu" },
-    { ids::ratio, "ratio", "knob position", "0 = 1:1, 0.5 = 4:1, 0.667 = 8:1, 0.833 = 20:1, 1 = limit" },
-    { ids::attack, "attack", "ms", "detector attack (peak mode only)" },
-    { ids::release, "release", "s", "detector release (peak mode only)" },
-    { ids::output, "output", "dB", "output (make-up) gain" },
-    { ids::gate, "gate", "dBu", "gate threshold; -70 = gate off" },
-    { ids::gateRate, "gateRate", "s", "how fast the gate closes and opens" },
-    { ids::comp, "comp", "", "Comp/Limit In: the compressor stage is in" },
-    { ids::peak, "peak", "", "on = peak detection, off = RMS (fixed timing)" },
-    { ids::hard, "hard", "", "on = hard knee, off = soft knee" },
-    { ids::meterOut, "meterOut", "", "meter source (output or input); does not change the sound" },
-};
-
-static_assert (std::size (channelBases) == ids::numChannelParams);
-static_assert (std::size (ranges::channel) == ids::numChannelParams);
-
 std::vector<ParameterInfo> makeCatalogue()
 {
     std::vector<ParameterInfo> catalogue;
-
-    for (const auto* suffix : { "_A", "_B" })
-        for (const auto& base : channelBases)
-            catalogue.push_back ({ juce::String (base.base) + suffix, ranges::channel[base.index], base.unit, base.meaning });
-
-    catalogue.push_back ({ ids::link, ranges::link, {}, "Stereo Link: B follows A, both detectors key from either" });
-    catalogue.push_back ({ ids::power, ranges::power, {}, "off passes the audio through untouched" });
-    catalogue.push_back ({ ids::scExternal, ranges::scExternal, {},
-                           "on (or external) keys the compressors from --sidechain" });
+    for (const auto& entry : params::all())
+        catalogue.push_back ({ juce::String (entry.id), entry.spec->range, entry.spec->unit, entry.spec->meaning,
+                               entry.spec, entry.channelIndex });
     return catalogue;
 }
 
@@ -66,6 +33,13 @@ juce::String formatNumber (float value)
     return juce::String (value, 3).trimCharactersAtEnd ("0").trimCharactersAtEnd (".");
 }
 } // namespace
+
+juce::String ParameterInfo::idOnChannel (int otherChannel) const
+{
+    if (channelIndex < 0)
+        return id;
+    return params::channelId ((ids::ChannelParam) (spec - params::channel), otherChannel);
+}
 
 const std::vector<ParameterInfo>& parameterCatalogue()
 {
@@ -98,7 +72,7 @@ juce::String describeRange (const ParameterInfo& info)
 {
     if (info.range.isSwitch)
         return "on or off";
-    return formatNumber (info.range.min) + " to " + formatNumber (info.range.max) + " " + info.unit;
+    return (formatNumber (info.range.min) + " to " + formatNumber (info.range.max) + " " + info.unit).trimEnd();
 }
 
 juce::String describeDefault (const ParameterInfo& info)
@@ -115,9 +89,9 @@ juce::String parameterTable()
     juce::String text;
     for (const auto& info : parameterCatalogue())
     {
-        if (info.id.endsWith ("_B"))
+        if (info.channelIndex == 1)
             continue;
-        const auto name = info.id.endsWith ("_A") ? info.id + ", " + info.id.dropLastCharacters (2) + "_B" : info.id;
+        const auto name = info.channelIndex == 0 ? info.id + ", " + info.idOnChannel (1) : info.id;
         text << "  " << column (name, 26) << column (describeRange (info), 22) << column (describeDefault (info), 7)
              << info.meaning << "\n";
     }
@@ -136,15 +110,17 @@ juce::Result checkSetting (const ParameterSetting& setting, juce::String& plainT
 
     if (range.isSwitch)
     {
+        // The key source's switch also answers to the words its panel shows.
+        const auto names = info->spec->text;
         if (juce::StringArray { "on", "true", "1" }.contains (word)
-            || (setting.id == ids::scExternal && word == "external"))
+            || (names == params::Text::sidechainSource && word == "external"))
         {
             plainText = "1";
             return juce::Result::ok();
         }
 
         if (juce::StringArray { "off", "false", "0" }.contains (word)
-            || (setting.id == ids::scExternal && word == "internal"))
+            || (names == params::Text::sidechainSource && word == "internal"))
         {
             plainText = "0";
             return juce::Result::ok();
@@ -156,15 +132,13 @@ juce::Result checkSetting (const ParameterSetting& setting, juce::String& plainT
     double value = 0.0;
     if (! parseNumber (setting.value, value))
         return juce::Result::fail (setting.id + "=" + setting.value + ": not a number; " + setting.id + " takes "
-                                   + formatNumber (range.min) + " to " + formatNumber (range.max) + " "
-                                   + info->unit + ", for example " + setting.id + "="
+                                   + describeRange (*info) + ", for example " + setting.id + "="
                                    + formatNumber (range.defaultValue));
 
     // The ends are floats; a little slack lets "0.05" pass for a range that ends at 0.05f.
     const auto slack = 1.0e-5 * (range.max - range.min);
     if (value < range.min - slack || value > range.max + slack)
-        return juce::Result::fail (setting.id + "=" + setting.value + " is outside its range " + formatNumber (range.min)
-                                   + " to " + formatNumber (range.max) + " " + info->unit);
+        return juce::Result::fail (setting.id + "=" + setting.value + " is outside its range " + describeRange (*info));
 
     plainText = juce::String (juce::jlimit ((double) range.min, (double) range.max, value), 6);
     return juce::Result::ok();

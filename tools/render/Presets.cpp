@@ -6,7 +6,6 @@
 #include "core/XmlInput.h"
 #include "hosting/PluginHost.h"
 #include "presets/PresetFile.h"
-#include "presets/UserFolder.h"
 
 namespace velmar::render
 {
@@ -34,7 +33,7 @@ std::vector<UserPreset> readUserPresets()
         if (preset.xml == nullptr)
             preset.problem = "it is not readable XML";
         else if (! presetfile::isPreset (*preset.xml))
-            preset.problem = "it is not a Velmar Twin preset (its root is <" + preset.xml->getTagName() + ">)";
+            preset.problem = juce::String ("it is not a ") + presetfile::productName + " preset (its root is <" + preset.xml->getTagName() + ">)";
         else if (const auto name = preset.xml->getStringAttribute ("name").trim(); name.isNotEmpty())
             preset.name = name;
 
@@ -65,9 +64,9 @@ int findName (const juce::StringArray& names, const juce::String& wanted)
 
 // Kept out of preset loads by the plug-in itself: the power switch, the meter switches and the
 // side-chain source belong to the session, not to a sound.
-bool isPresetAgnostic (const juce::String& id)
+bool isPresetAgnostic (const ParameterInfo& info)
 {
-    return id == ids::power || id == ids::scExternal || id.startsWith ("meterOut_");
+    return ! info.spec->inPresets;
 }
 
 // True for the plain decimal numbers --set accepts; the plug-in reads anything else by its
@@ -95,7 +94,7 @@ juce::Result applyUserPreset (juce::AudioPluginInstance& plugin, const UserPrese
             warnings.add (where + "ignores '" + named.id + "', which the plug-in does not have");
             continue;
         }
-        if (isPresetAgnostic (named.id))
+        if (isPresetAgnostic (*info))
         {
             warnings.add (where + "ignores " + named.id + ", which presets never change");
             continue;
@@ -114,7 +113,7 @@ juce::Result applyUserPreset (juce::AudioPluginInstance& plugin, const UserPrese
     // value decides whether that should happen to the values that follow.
     std::vector<const ParameterInfo*> order;
     for (const auto& info : parameterCatalogue())
-        if (! isPresetAgnostic (info.id))
+        if (! isPresetAgnostic (info))
             order.push_back (&info);
     std::stable_partition (order.begin(), order.end(), [] (auto* info) { return info->id == ids::link; });
 
@@ -134,7 +133,7 @@ juce::Result applyUserPreset (juce::AudioPluginInstance& plugin, const UserPrese
 
 juce::File userPresetFolder()
 {
-    return userConfigurationFolder().getChildFile ("Orrowell").getChildFile ("Velmar Twin").getChildFile ("Presets");
+    return presetfile::userFolder();
 }
 
 juce::Result applyPlainValue (juce::AudioPluginInstance& plugin, const juce::String& id, const juce::String& plainText)

@@ -4,8 +4,8 @@
 
 namespace velmar::render
 {
-// Where the plug-in keeps user presets: $XDG_CONFIG_HOME (when set to an absolute path, else
-// ~/.config) / Orrowell / Velmar Twin / Presets.
+// Where the plug-in keeps user presets (presetfile::userFolder): below $XDG_CONFIG_HOME when it
+// is an absolute path, else below ~/.config.
 juce::File userPresetFolder();
 
 // Loads the preset called `name` into the hosted plug-in: one of its factory programs, else a

@@ -5,7 +5,7 @@
 #include "ParameterCatalogue.h"
 #include "Presets.h"
 #include "ProgressBar.h"
-#include "core/ParameterIds.h"
+#include "core/ParameterTable.h"
 
 #include <iostream>
 
@@ -38,12 +38,6 @@ bool isOn (const std::map<juce::String, juce::String>& saved, const juce::String
 {
     const auto found = saved.find (id);
     return found != saved.end() && found->second.getFloatValue() > 0.5f;
-}
-
-// Channel B's controls that follow channel A's while link is on: all but the meter switch.
-bool followsChannelAWhenLinked (const juce::String& id)
-{
-    return id.endsWith ("_B") && ! id.startsWith ("meterOut");
 }
 
 juce::Result interrupted()
@@ -278,21 +272,21 @@ void RenderJob::warnAboutIgnoredSettings (const std::map<juce::String, juce::Str
 
     for (const auto& [id, value] : asked)
     {
-        if (! linked || ! followsChannelAWhenLinked (id))
+        const auto* info = findParameterInfo (id);
+        if (! linked || info == nullptr || ! info->followsChannelAWhenLinked())
             continue;
 
         juce::String plain;
         if (checkSetting ({ id, value }, plain).failed())
             continue;
 
-        const auto* info = findParameterInfo (id);
         const auto found = saved.find (id);
         const auto now = found != saved.end() ? found->second.getFloatValue() : plain.getFloatValue();
         const auto tolerance = 1.0e-4f * (info->range.max - info->range.min);
         if (std::abs (now - plain.getFloatValue()) <= tolerance)
         {
             // The link moves channel A along with it, as turning B's knob on the panel does.
-            const auto partner = id.dropLastCharacters (2) + "_A";
+            const auto partner = info->idOnChannel (0);
             if (asked.count (partner) == 0)
                 warn (id + "=" + value + " also sets " + partner + ": Stereo Link is on, so the channels move together; "
                       "add --set link=off to set channel B on its own");
@@ -306,16 +300,18 @@ void RenderJob::warnAboutIgnoredSettings (const std::map<juce::String, juce::Str
         alreadyWarned.add (id);
     }
 
-    for (const auto* channel : { "_A", "_B" })
+    // In RMS mode the detector's timing is fixed, so the attack and release knobs do nothing.
+    for (int c = 0; c < 2; ++c)
     {
-        if (isOn (saved, juce::String ("peak") + channel) || saved.find (juce::String ("peak") + channel) == saved.end())
+        const auto peak = params::channelId (ids::peak, c);
+        if (isOn (saved, peak) || saved.find (peak) == saved.end())
             continue;
-        for (const auto* base : { "attack", "release" })
+        for (const auto control : { ids::attack, ids::release })
         {
-            const auto id = juce::String (base) + channel;
+            const juce::String id = params::channelId (control, c);
             if (asked.count (id) > 0 && ! alreadyWarned.contains (id))
-                warn (id + "=" + asked[id] + " has no effect: channel " + juce::String (channel).substring (1)
-                      + " detects in RMS mode (peak" + channel + "=off), whose timing is fixed");
+                warn (id + "=" + asked[id] + " has no effect: channel " + juce::String (c == 0 ? "A" : "B")
+                      + " detects in RMS mode (" + juce::String (peak) + "=off), whose timing is fixed");
         }
     }
 
