@@ -20,9 +20,9 @@ ChannelParts ChannelParts::from (const ChannelSettings& s, const BlockConstants&
         cache.gateEnabled = s.gateEnabled;
         cache.gateThresholdDbfs = s.gateThresholdDbfs;
         cache.quietBelow = GainComputer::quietBelowFor (s.thresholdDbfs, s.kneeDb);
-        const auto gate = s.gateEnabled ? Gate::thresholdsFor (s.gateThresholdDbfs) : Gate::Thresholds {};
-        cache.openFrom = gate.openFrom;
-        cache.holdFrom = gate.holdFrom;
+        const auto gateEdges = s.gateEnabled ? Gate::thresholdsFor (s.gateThresholdDbfs) : Gate::Thresholds {};
+        cache.openFrom = gateEdges.openFrom;
+        cache.holdFrom = gateEdges.holdFrom;
     }
 
     ChannelParts parts;
