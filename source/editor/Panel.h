@@ -76,9 +76,10 @@ inline juce::Rectangle<int> linkButtonBounds() { return { 811, 140, buttonWidth,
 inline juce::Rectangle<int> powerButtonBounds() { return { 115, 107, rockerWidth, rockerHeight }; }
 inline juce::Rectangle<int> ledLayerBounds() { return { 0, 0, width, height }; }
 
-// Every pixel a lamp can touch, halo and picture: the halo's box rounded out to whole pixels,
-// plus one for the smoothing of its edge. A lamp that changes repaints this area and no more.
-inline juce::Rectangle<int> lampArea (juce::Rectangle<float> halo) { return halo.getSmallestIntegerContainer().expanded (1); }
+// Every pixel a lamp can touch: the box of its halo rounded out to whole pixels, which holds the
+// halo's smoothed edge and the lit picture drawn inside it. A lamp that changes repaints this
+// area and no more.
+inline juce::Rectangle<int> lampArea (juce::Rectangle<float> halo) { return halo.getSmallestIntegerContainer(); }
 
 inline juce::Rectangle<int> ladderLedArea (int channel, int index)
 {
