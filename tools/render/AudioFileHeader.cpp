@@ -62,6 +62,105 @@ juce::String aiffSampleFormat (int compression, unsigned int bits)
         return "64-bit float";
     return "compressed ('" + chunkText (compression) + "')";
 }
+
+juce::String flacBlockName (int type)
+{
+    static const char* const names[] = { "STREAMINFO", "PADDING", "APPLICATION", "SEEKTABLE",
+                                         "VORBIS_COMMENT", "CUESHEET", "PICTURE" };
+    return type < (int) std::size (names) ? juce::String (names[type]) : "type " + juce::String (type);
+}
+
+juce::uint32 readBigEndian (juce::InputStream& in, int bytes)
+{
+    juce::uint32 value = 0;
+    for (int i = 0; i < bytes; ++i)
+        value = (value << 8) | (juce::uint8) in.readByte();
+    return value;
+}
+
+// "fLaC", optionally behind an ID3v2 tag, then metadata blocks, the first of them STREAMINFO.
+void readFlac (juce::InputStream& input, AudioFileHeader& header)
+{
+    input.setPosition (0);
+    char magic[4] = {};
+    input.read (magic, 4);
+
+    if (std::memcmp (magic, "ID3", 3) == 0)
+    {
+        input.skipNextBytes (1); // the rest of the version
+        const auto flags = (juce::uint8) input.readByte();
+        juce::uint32 size = 0;
+        for (int i = 0; i < 4; ++i)
+            size = (size << 7) | ((juce::uint8) input.readByte() & 0x7f);
+        const auto footer = (flags & 0x10) != 0 ? 10 : 0;
+        if (! input.setPosition (10 + (juce::int64) size + footer))
+            return;
+        input.read (magic, 4);
+    }
+
+    if (std::memcmp (magic, "fLaC", 4) != 0)
+        return;
+    header.container = "FLAC";
+
+    const auto fileEnd = input.getTotalLength();
+    for (int block = 0; block < 4096 && input.getPosition() + 4 <= fileEnd; ++block)
+    {
+        const auto flags = (juce::uint8) input.readByte();
+        const auto type = flags & 0x7f;
+        const auto length = readBigEndian (input, 3);
+        const auto next = input.getPosition() + (juce::int64) length;
+
+        if (next > fileEnd)
+        {
+            header.overlongChunk = flacBlockName (type) + " block";
+            return;
+        }
+
+        if (type == 0 && length >= 18)
+        {
+            input.skipNextBytes (10); // block and frame sizes
+            const auto packed = ((juce::uint64) readBigEndian (input, 4) << 32) | readBigEndian (input, 4);
+            header.channels = (unsigned int) ((packed >> 41) & 0x7) + 1;
+            header.sampleFormat = juce::String ((int) ((packed >> 36) & 0x1f) + 1) + "-bit integer";
+        }
+
+        if ((flags & 0x80) != 0 || ! input.setPosition (next))
+            return;
+    }
+}
+
+// "OggS", the page's header and segment table, then the first packet, which names the codec.
+void readOgg (juce::InputStream& input, AudioFileHeader& header)
+{
+    input.setPosition (26);
+    const auto segments = (juce::uint8) input.readByte();
+    input.skipNextBytes (segments);
+
+    char packet[16] = {};
+    if (input.read (packet, sizeof (packet)) < 12)
+    {
+        header.container = "Ogg";
+        header.sampleFormat = "no readable audio";
+        return;
+    }
+
+    if (packet[0] == 1 && std::memcmp (packet + 1, "vorbis", 6) == 0)
+    {
+        header.container = "Ogg Vorbis";
+        header.channels = (juce::uint8) packet[11];
+        return;
+    }
+
+    header.container = "Ogg";
+    if (std::memcmp (packet, "OpusHead", 8) == 0)
+        header.sampleFormat = "Opus audio";
+    else if (std::memcmp (packet, "\x7f" "FLAC", 5) == 0)
+        header.sampleFormat = "FLAC audio";
+    else if (std::memcmp (packet, "Speex", 5) == 0)
+        header.sampleFormat = "Speex audio";
+    else
+        header.sampleFormat = "audio of another kind";
+}
 } // namespace
 
 AudioFileHeader AudioFileHeader::read (juce::InputStream& input)
@@ -74,8 +173,16 @@ AudioFileHeader AudioFileHeader::read (juce::InputStream& input)
         layout = { false, chunkName ("fmt "), chunkName ("data") };
     else if (container == chunkName ("FORM"))
         layout = { true, chunkName ("COMM"), chunkName ("SSND") };
-    else
+    else if (container == chunkName ("OggS"))
+    {
+        readOgg (input, header);
         return header;
+    }
+    else
+    {
+        readFlac (input, header);
+        return header;
+    }
 
     // RF64 leaves this size at -1 and keeps the real one in ds64; the walk then stops at the end
     // of the stream.
@@ -98,7 +205,7 @@ AudioFileHeader AudioFileHeader::read (juce::InputStream& input)
 
         if (type != layout.audioChunk && input.getPosition() + (juce::int64) length > fileEnd)
         {
-            header.overlongChunk = chunkText (type);
+            header.overlongChunk = "'" + chunkText (type) + "' chunk";
             break;
         }
 

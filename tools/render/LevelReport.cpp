@@ -1,5 +1,8 @@
 #include "LevelReport.h"
 
+#include <cmath>
+#include <limits>
+
 namespace velmar::render
 {
 namespace
@@ -16,7 +19,7 @@ double toDb (double meanSquare)
 
 juce::String dbText (double db)
 {
-    if (db <= -150.0)
+    if (db <= -150.0 || std::isinf (db))
         return "-inf";
     return juce::String (db, 1);
 }
@@ -27,10 +30,24 @@ juce::String column (const juce::String& text, int width)
 }
 } // namespace
 
-LevelReport::LevelReport (int numChannels, double sampleRate)
+LevelReport::LevelReport (int numChannels, double sampleRate, bool keep)
     : channels ((size_t) numChannels),
-      windowLength (juce::jmax (1, juce::roundToInt (sampleRate * windowSeconds)))
+      windowLength (juce::jmax (1, juce::roundToInt (sampleRate * windowSeconds))),
+      rate (sampleRate),
+      keepHistory (keep)
 {
+}
+
+void LevelReport::dropHistory()
+{
+    for (auto& ch : channels)
+        std::vector<Window>().swap (ch.windows);
+    keepHistory = false;
+}
+
+double LevelReport::getWindowSeconds() const
+{
+    return windowLength / rate;
 }
 
 void LevelReport::add (const juce::AudioBuffer<float>& input, const juce::AudioBuffer<float>& output, int numSamples)
@@ -69,12 +86,17 @@ void LevelReport::closeWindow (Channel& ch)
     const auto outDb = toDb (ch.windowOut / windowLength);
     ch.windowIn = ch.windowOut = 0.0;
 
-    if (inDb <= signalFloorDb)
+    const auto signal = inDb > signalFloorDb;
+    const auto gated = signal && outDb < inDb - gatedDepthDb;
+    if (keepHistory)
+        ch.windows.push_back ({ (float) inDb, (float) outDb, signal, gated });
+
+    if (! signal)
         return;
 
     ++ch.signalWindows;
 
-    if (outDb < inDb - gatedDepthDb)
+    if (gated)
     {
         ++ch.gatedWindows;
         return;
@@ -91,33 +113,48 @@ float LevelReport::getOutputPeak (int channel) const
     return channels[(size_t) channel].peakOut;
 }
 
+LevelReport::Summary LevelReport::summary (int channel) const
+{
+    const auto& ch = channels[(size_t) channel];
+
+    // A trailing partial window still counts towards the overall RMS.
+    const auto n = (double) juce::jmax ((juce::int64) 1, totalSamples);
+    const auto level = [] (double db) { return db <= silenceDb ? -std::numeric_limits<double>::infinity() : db; };
+
+    Summary s { level (juce::Decibels::gainToDecibels ((double) ch.peakIn, silenceDb)),
+                level (juce::Decibels::gainToDecibels ((double) ch.peakOut, silenceDb)),
+                level (toDb ((ch.sumSquaresIn + ch.windowIn) / n)),
+                level (toDb ((ch.sumSquaresOut + ch.windowOut) / n)),
+                {}, {}, {} };
+
+    if (ch.measuredWindows > 0)
+    {
+        s.reductionMax = ch.deepestReduction;
+        s.reductionAverage = ch.sumReduction / (double) ch.measuredWindows;
+    }
+    if (ch.signalWindows > 0)
+        s.gatedShare = (double) ch.gatedWindows / (double) ch.signalWindows;
+    return s;
+}
+
 juce::String LevelReport::toText() const
 {
     juce::String text;
     text << "channel  peak in  peak out   RMS in  RMS out   GR max   GR avg   gated\n";
 
-    for (size_t c = 0; c < channels.size(); ++c)
+    const auto decibels = [] (std::optional<double> db) { return db ? juce::String (*db, 1) : juce::String ("-"); };
+
+    for (int c = 0; c < getNumChannels(); ++c)
     {
-        const auto& ch = channels[c];
-
-        // A trailing partial window still counts towards the overall RMS.
-        const auto n = juce::jmax ((juce::int64) 1, totalSamples);
-        const auto rmsIn = toDb ((ch.sumSquaresIn + ch.windowIn) / (double) n);
-        const auto rmsOut = toDb ((ch.sumSquaresOut + ch.windowOut) / (double) n);
-
-        const auto hasMeasure = ch.measuredWindows > 0;
-        const auto gated = ch.signalWindows > 0
-                               ? juce::String (100.0 * (double) ch.gatedWindows / (double) ch.signalWindows, 1) + "%"
-                               : juce::String ("-");
-
+        const auto s = summary (c);
         text << column (c == 0 ? "A" : "B", 7)
-             << column (dbText (juce::Decibels::gainToDecibels ((double) ch.peakIn, silenceDb)), 9)
-             << column (dbText (juce::Decibels::gainToDecibels ((double) ch.peakOut, silenceDb)), 10)
-             << column (dbText (rmsIn), 9)
-             << column (dbText (rmsOut), 9)
-             << column (hasMeasure ? juce::String (ch.deepestReduction, 1) : juce::String ("-"), 9)
-             << column (hasMeasure ? juce::String (ch.sumReduction / (double) ch.measuredWindows, 1) : juce::String ("-"), 9)
-             << column (gated, 8) << "\n";
+             << column (dbText (s.peakIn), 9)
+             << column (dbText (s.peakOut), 10)
+             << column (dbText (s.rmsIn), 9)
+             << column (dbText (s.rmsOut), 9)
+             << column (decibels (s.reductionMax), 9)
+             << column (decibels (s.reductionAverage), 9)
+             << column (s.gatedShare ? juce::String (100.0 * *s.gatedShare, 1) + "%" : juce::String ("-"), 8) << "\n";
     }
 
     text << "levels in dBFS. Measured from the audio in 10 ms windows with signal (input above -80 dBFS):\n"

@@ -2,6 +2,9 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <optional>
+#include <vector>
+
 namespace velmar::render
 {
 // What the rendered audio shows, per channel (A is the first channel, B the second), measured
@@ -16,13 +19,39 @@ namespace velmar::render
 class LevelReport
 {
 public:
-    LevelReport (int numChannels, double sampleRate);
+    // With `keepHistory`, every window's levels are kept for a picture of the render over time.
+    LevelReport (int numChannels, double sampleRate, bool keepHistory = false);
 
     // `input` and `output` are time-aligned: sample i of each belongs to the same moment.
     void add (const juce::AudioBuffer<float>& input, const juce::AudioBuffer<float>& output, int numSamples);
 
+    // One channel's figures, as the table and the JSON report show them. Levels in dBFS, silence
+    // as -infinity; the reduction and the gated share are empty without windows to measure.
+    struct Summary
+    {
+        double peakIn, peakOut, rmsIn, rmsOut;
+        std::optional<double> reductionMax, reductionAverage;
+        std::optional<double> gatedShare; // 0 to 1
+    };
+
+    int getNumChannels() const { return (int) channels.size(); }
+    Summary summary (int channel) const;
+
     // The table printed after a render.
     juce::String toText() const;
+
+    // Each 10 ms window of one channel, in order, when kept.
+    struct Window
+    {
+        float inDb, outDb;  // RMS levels in dBFS; silence is -200
+        bool signal, gated; // the input above the floor; the output more than 40 dB below it
+    };
+    const std::vector<Window>& history (int channel) const { return channels[(size_t) channel].windows; }
+    double getWindowSeconds() const;
+
+    // Frees the history once its picture is drawn: a batch keeps every file's figures, and
+    // only those, until it ends.
+    void dropHistory();
 
     // One line per channel that peaks above full scale, for an integer output (`fixedPoint`),
     // where those samples clip; a float file keeps them.
@@ -38,12 +67,15 @@ private:
         double windowIn = 0.0, windowOut = 0.0;
         juce::int64 signalWindows = 0, gatedWindows = 0, measuredWindows = 0;
         double deepestReduction = 0.0, sumReduction = 0.0;
+        std::vector<Window> windows;
     };
 
     void closeWindow (Channel&);
 
     std::vector<Channel> channels;
     int windowLength;
+    double rate;
+    bool keepHistory;
     int windowFill = 0;
     juce::int64 totalSamples = 0;
 };

@@ -1,9 +1,9 @@
-// velmar_render: processes an audio file, or a built-in demo, through the Velmar Twin VST3
+// velmar_render: processes audio files, or a built-in demo, through the Velmar Twin VST3
 // plug-in, loaded through the framework's VST3 hosting as a DAW loads it.
 
 #include "Interruption.h"
-#include "RenderJob.h"
 #include "RenderOptions.h"
+#include "RenderRun.h"
 
 #include <iostream>
 
@@ -42,8 +42,8 @@ int main (int argc, char* argv[])
     velmar::hosting::installLenientX11ErrorHandler();
     velmar::render::catchInterruptions();
 
-    velmar::render::RenderJob job (std::move (options));
-    juce::MessageManager::callAsync ([&job] { job.start(); });
+    velmar::render::RenderRun run (std::move (options));
+    juce::MessageManager::callAsync ([&run] { run.start(); });
     juce::MessageManager::getInstance()->runDispatchLoop();
-    return job.getExitCode();
+    return run.getExitCode();
 }

@@ -1,5 +1,6 @@
 #include "OutputFile.h"
 
+#include "AudioFormats.h"
 #include "PlainSampleWriter.h"
 #include "SignalSource.h"
 
@@ -25,32 +26,26 @@ bool isSameFile (const juce::File& a, const juce::File& b)
     return ca == cb;
 }
 
-juce::Result chooseOutputFormat (const juce::File& output, const SignalSource& input, juce::AudioFormat*& format)
+juce::Result chooseOutputFormat (const juce::File& output, const SignalSource& input, OutputChoice& choice)
 {
     if (output.isDirectory())
         return juce::Result::fail ("output " + output.getFullPathName() + " is a folder");
 
-    const auto extension = output.getFileExtension().toLowerCase();
-
-    if (auto* inputFormat = input.getFormat())
+    choice.format = writableFormatFor (output);
+    if (choice.format == nullptr)
     {
-        format = inputFormat;
-        if (! inputFormat->getFileExtensions().contains (extension, true))
-            return juce::Result::fail ("output " + output.getFullPathName() + " is written in the input's format ("
-                                       + inputFormat->getFormatName() + "); give it the extension "
-                                       + inputFormat->getFileExtensions()[0]);
+        const auto extension = output.getFileExtension().toLowerCase();
+        return juce::Result::fail ("output " + output.getFullPathName()
+                                   + (oggFormat().getFileExtensions().contains (extension, true)
+                                          ? juce::String (": Ogg Vorbis is read, not written (it is lossy)")
+                                          : juce::String (": the renderer writes WAV, AIFF or FLAC"))
+                                   + "; end the name in " + writableExtensions());
     }
-    else
-    {
-        format = nullptr;
-        for (auto* candidate : std::initializer_list<juce::AudioFormat*> { &wavFormat(), &aiffFormat() })
-            if (candidate->getFileExtensions().contains (extension, true))
-                format = candidate;
 
-        if (format == nullptr)
-            return juce::Result::fail ("output " + output.getFullPathName()
-                                       + ": the demo is written as WAV or AIFF; end the name in .wav, .aif or .aiff");
-    }
+    const auto source = input.getSampleFormat();
+    choice.sampleFormat = outputSampleFormat (*choice.format, source, input.isLossy(), choice.reduced);
+    choice.keepsCodes = ! input.isLossy() && ! source.isFloat && ! choice.sampleFormat.isFloat
+                        && choice.sampleFormat.bits >= source.bits;
 
     const auto folder = output.getParentDirectory();
     if (! folder.isDirectory())
@@ -70,15 +65,14 @@ juce::Result OutputFile::open (const juce::File& targetFile, juce::AudioFormat& 
     target = targetFile;
     temporary = std::make_unique<juce::TemporaryFile> (target, juce::TemporaryFile::useHiddenFile);
     sampleFormat = wanted;
-    formatName = format.getFormatName().upToFirstOccurrenceOf (" ", false, false);
+    formatName = velmar::render::formatName (format);
 
     auto stream = temporary->getFile().createOutputStream();
     if (stream == nullptr)
         return juce::Result::fail ("cannot create a file next to " + target.getFullPathName());
 
-    const auto container = dynamic_cast<juce::AiffAudioFormat*> (&format) != nullptr ? PlainSampleWriter::Container::aiff
-                                                                                      : PlainSampleWriter::Container::wav;
-    if (PlainSampleWriter::handles (container, wanted.bits, wanted.isFloat))
+    const auto container = &format == &aiffFormat() ? PlainSampleWriter::Container::aiff : PlainSampleWriter::Container::wav;
+    if (&format != &flacFormat() && PlainSampleWriter::handles (container, wanted.bits, wanted.isFloat))
     {
         writer = std::make_unique<PlainSampleWriter> (stream.release(), container, sampleRate, (unsigned int) numChannels,
                                                       wanted.isFloat);
@@ -86,8 +80,11 @@ juce::Result OutputFile::open (const juce::File& targetFile, juce::AudioFormat& 
     }
     else
     {
-        // The framework's writers write 32 bits as float and everything narrower as integers.
-        writer.reset (format.createWriterFor (stream.get(), sampleRate, (unsigned int) numChannels, wanted.bits, metadata, 0));
+        // The framework's writers write 32 bits as float and everything narrower as integers; FLAC
+        // at its usual compression level.
+        const auto quality = &format == &flacFormat() ? 5 : 0;
+        writer.reset (format.createWriterFor (stream.get(), sampleRate, (unsigned int) numChannels, wanted.bits, metadata,
+                                              quality));
         if (writer != nullptr)
             stream.release(); // now owned by the writer
     }

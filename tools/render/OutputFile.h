@@ -14,9 +14,18 @@ class SignalSource;
 // neither needs to exist.
 bool isSameFile (const juce::File& a, const juce::File& b);
 
-// The format the output is written in: the input's, or for the demo the one OUTPUT's extension
-// names. Fails when the extension does not fit that format or the output cannot be created.
-juce::Result chooseOutputFormat (const juce::File& output, const SignalSource& input, juce::AudioFormat*& format);
+// How an output is written: the format its extension names, and the input's sample format where
+// that format holds it (see outputSampleFormat).
+struct OutputChoice
+{
+    juce::AudioFormat* format = nullptr;
+    SampleFormat sampleFormat;
+    bool reduced = false;     // fewer bits than the input's
+    bool keepsCodes = false;  // integers at least as wide as the input's: untouched samples keep their codes
+};
+
+// Fails when the extension names no format the renderer writes or the output cannot be created.
+juce::Result chooseOutputFormat (const juce::File& output, const SignalSource& input, OutputChoice&);
 
 // Writes into a hidden temporary file next to the target, which appears only on commit();
 // if anything fails before, the target is untouched and the temporary file is removed.
@@ -25,6 +34,7 @@ juce::Result chooseOutputFormat (const juce::File& output, const SignalSource& i
 class OutputFile
 {
 public:
+    // `metadata` is carried where the format can hold it; pass none when it came from another format.
     juce::Result open (const juce::File& target, juce::AudioFormat&, double sampleRate, int numChannels,
                        SampleFormat, const juce::StringPairArray& metadata);
 

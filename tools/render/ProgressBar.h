@@ -5,24 +5,30 @@
 namespace velmar::render
 {
 // A one-line bar on stderr, redrawn in place. It stays silent when stderr is not a terminal
-// (logs and pipes get no carriage-return litter) and for short renders, which finish before
-// anyone would read it.
+// (logs and pipes get no carriage-return litter), and the caller leaves it off for short
+// renders, which finish before anyone would read it.
 class ProgressBar
 {
 public:
-    ProgressBar (juce::int64 total, double seconds);
+    explicit ProgressBar (bool wanted);
     ~ProgressBar();
 
-    void update (juce::int64 done);
+    // "rendering [#####.....]  50%  2 of 4 files"; redrawn only when what it shows changes.
+    void show (double fraction, const juce::String& note = {});
 
-    // Wipes the bar, so that what follows starts on a clean line.
-    void finish();
+    // Wipes the bar, so that what follows starts on a clean line; the next show() draws it again.
+    void clear();
+
+    bool isEnabled() const { return enabled; }
 
     static constexpr double minimumSeconds = 5.0;
 
+    // True when stderr is a terminal.
+    static bool isTerminal();
+
 private:
-    juce::int64 total;
     bool enabled;
     int lastPercent = -1;
+    juce::String lastNote;
 };
 } // namespace velmar::render

@@ -1,13 +1,12 @@
 #include "RenderJob.h"
 
+#include "AudioFormats.h"
 #include "Interruption.h"
-#include "LevelReport.h"
+#include "LevelPlot.h"
 #include "ParameterCatalogue.h"
 #include "Presets.h"
-#include "ProgressBar.h"
 #include "core/ParameterTable.h"
-
-#include <iostream>
+#include "presets/PresetFile.h"
 
 namespace velmar::render
 {
@@ -40,15 +39,36 @@ bool isOn (const std::map<juce::String, juce::String>& saved, const juce::String
     return found != saved.end() && found->second.getFloatValue() > 0.5f;
 }
 
+// The range's own mapping, for a value the plug-in's saved state does not hold.
+double plainFromNormalised (const ranges::Range& range, float normalised)
+{
+    if (range.logarithmic)
+        return range.min * std::pow ((double) range.max / range.min, (double) normalised);
+    return range.min + (double) normalised * (range.max - range.min);
+}
+
 juce::Result interrupted()
 {
     return juce::Result::fail ("interrupted; no output written, and an existing output file is left as it was");
 }
 } // namespace
 
-RenderJob::RenderJob (RenderOptions opts) : options (std::move (opts)) {}
+RenderJob::RenderJob (const RenderOptions& shared, JobTarget t, std::function<void (const juce::String&)> w)
+    : options (shared), target (std::move (t)), warn (std::move (w))
+{
+    outcome.target = target;
+    outcome.name = target.input == juce::File() ? juce::String ("built-in demo") : target.input.getFileName();
+}
 
-RenderJob::~RenderJob() = default;
+RenderJob::~RenderJob()
+{
+    *alive = false;
+    if (audioThread.joinable())
+        audioThread.join();
+    if (plugin != nullptr)
+        plugin->releaseResources();
+    plugin.reset();
+}
 
 juce::File RenderJob::defaultPluginBundle()
 {
@@ -60,29 +80,59 @@ juce::File RenderJob::defaultPluginBundle()
     return juce::File (VELMAR_BUILT_BUNDLE);
 }
 
-void RenderJob::warn (const juce::String& message)
+juce::Result RenderJob::locateBundle (const juce::File& asked, juce::File& bundle)
 {
-    std::cerr << programName() << ": warning: " << message << std::endl;
+    bundle = asked != juce::File() ? asked : defaultPluginBundle();
+    if (! bundle.exists())
+        return juce::Result::fail ("no plug-in at " + bundle.getFullPathName()
+                                   + (asked != juce::File()
+                                          ? juce::String()
+                                          : juce::String ("; install it (./scripts/install.sh or the .deb) or give --plugin PATH")));
+    return juce::Result::ok();
+}
+
+double RenderJob::getProgress() const noexcept
+{
+    const auto total = totalSamples.load();
+    return total > 0 ? juce::jlimit (0.0, 1.0, (double) samplesDone.load() / (double) total) : 0.0;
 }
 
 void RenderJob::start()
 {
-    if (options.listPresets)
-        return finish (listPresetsOnly());
-
-    for (auto step : { &RenderJob::checkInputs, &RenderJob::findBundle, &RenderJob::loadPlugin,
-                       &RenderJob::applyStartingPoint })
+    for (auto step : { &RenderJob::checkInputs, &RenderJob::loadPlugin, &RenderJob::applyStartingPoint })
         if (auto result = (this->*step)(); result.failed())
             return finish (result);
 
     afterSettling ([this] { return applySettings(); },
-                   [this] { afterSettling ([this] { return render(); }, [this] { finish (juce::Result::ok()); }); });
+                   [this] {
+                       afterSettling ([this] { return prepareAudio(); },
+                                      [this] {
+                                          started = true;
+                                          audioThread = std::thread ([this] {
+                                              audioResult = processAudio();
+                                              audioDone = true;
+                                          });
+                                      });
+                   });
+}
+
+bool RenderJob::poll()
+{
+    if (! finished && started && audioDone)
+    {
+        audioThread.join();
+        finish (audioResult.failed() ? audioResult : completeAudio());
+    }
+    return finished;
 }
 
 void RenderJob::afterSettling (std::function<juce::Result()> step, std::function<void()> next)
 {
-    juce::Timer::callAfterDelay (settleMilliseconds, [this, step = std::move (step), next = std::move (next)]
+    juce::Timer::callAfterDelay (settleMilliseconds, [this, guard = std::weak_ptr<bool> (alive), step = std::move (step),
+                                                      next = std::move (next)]
     {
+        if (guard.expired())
+            return;
         if (interruptingSignal() != 0)
             return finish (interrupted());
         if (auto result = step(); result.failed())
@@ -97,28 +147,30 @@ void RenderJob::finish (const juce::Result& result)
         return;
     finished = true;
 
-    if (result.failed())
-        std::cerr << programName() << ": " << result.getErrorMessage() << std::endl;
+    outcome.ok = result.wasOk();
+    outcome.error = result.getErrorMessage();
 
-    const auto signal = interruptingSignal();
-    exitCode = result.wasOk() ? 0 : (signal != 0 ? exitCodeForSignal (signal) : 1);
-
-    // The instance goes while the message loop and the module are still up.
+    // The instance goes while the message loop and the module are still up; an unfinished
+    // output's temporary file goes with the writer.
     if (plugin != nullptr)
         plugin->releaseResources();
     plugin.reset();
-
-    juce::MessageManager::getInstance()->stopDispatchLoop();
+    output = OutputFile();
+    input.reset();
+    sidechain.reset();
 }
 
 juce::Result RenderJob::checkInputs()
 {
     juce::String error;
 
-    if (options.rendersDemo())
+    if (target.input == juce::File())
         input = SignalSource::demo();
-    else if (input = SignalSource::open (options.input, "input", error); input == nullptr)
+    else if (input = SignalSource::open (target.input, "input", error); input == nullptr)
         return juce::Result::fail (error);
+
+    inputSeconds = input->getSeconds();
+    outcome.inputDescription = input->describe();
 
     if (options.sidechain != juce::File())
     {
@@ -128,50 +180,35 @@ juce::Result RenderJob::checkInputs()
         if (sidechain->getSampleRate() != input->getSampleRate())
             return juce::Result::fail ("side-chain " + options.sidechain.getFullPathName() + " runs at "
                                        + juce::String (sidechain->getSampleRate()) + " Hz but the "
-                                       + (options.rendersDemo() ? "demo" : "input") + " at "
+                                       + (target.input == juce::File() ? "demo" : "input") + " at "
                                        + juce::String (input->getSampleRate()) + " Hz; resample one of them");
+        outcome.sidechainDescription = sidechain->describe();
     }
 
     if (options.state != juce::File())
         if (auto read = state.read (options.state); read.failed())
             return read;
 
-    for (const auto& [other, role] : { std::pair { options.input, "input" },
+    for (const auto& [other, role] : { std::pair { target.input, "input" },
                                        std::pair { options.sidechain, "side-chain" },
                                        std::pair { options.state, "state file" } })
-        if (other != juce::File() && isSameFile (options.output, other))
-            return juce::Result::fail ("output " + options.output.getFullPathName() + " is the same file as the "
+        if (other != juce::File() && isSameFile (target.output, other))
+            return juce::Result::fail ("output " + target.output.getFullPathName() + " is the same file as the "
                                        + role + "; write the output somewhere else");
 
-    if (auto chosen = chooseOutputFormat (options.output, *input, outputFormat); chosen.failed())
+    if (auto chosen = chooseOutputFormat (target.output, *input, outputChoice); chosen.failed())
         return chosen;
 
-    return juce::Result::ok();
-}
+    if (target.plot != juce::File())
+    {
+        if (! target.plot.hasFileExtension ("png"))
+            return juce::Result::fail ("--plot " + target.plot.getFullPathName() + ": the picture is a PNG file; end the name in .png");
+        if (! target.plot.getParentDirectory().isDirectory())
+            return juce::Result::fail ("cannot write " + target.plot.getFullPathName() + ": folder "
+                                       + target.plot.getParentDirectory().getFullPathName() + " does not exist");
+    }
 
-juce::Result RenderJob::findBundle()
-{
-    bundle = options.plugin != juce::File() ? options.plugin : defaultPluginBundle();
-    if (! bundle.exists())
-        return juce::Result::fail ("no plug-in at " + bundle.getFullPathName()
-                                   + (options.plugin != juce::File()
-                                          ? juce::String()
-                                          : juce::String ("; install it (./scripts/install.sh or the .deb) or give --plugin PATH")));
-    return juce::Result::ok();
-}
-
-juce::Result RenderJob::listPresetsOnly()
-{
-    if (auto found = findBundle(); found.failed())
-        return found;
-
-    juce::String error;
-    plugin = host.load (bundle, 48000.0, blockSize, error);
-    if (plugin == nullptr)
-        return juce::Result::fail ("cannot load " + bundle.getFullPathName() + ": " + error);
-
-    std::cout << listPresets (*plugin) << std::flush;
-    return juce::Result::ok();
+    return locateBundle (options.plugin, bundle);
 }
 
 juce::Result RenderJob::loadPlugin()
@@ -182,7 +219,7 @@ juce::Result RenderJob::loadPlugin()
         return juce::Result::fail ("cannot load " + bundle.getFullPathName() + ": " + error);
 
     const auto& d = host.lastDescription();
-    pluginDescription = d.name + " " + d.version + " (" + bundle.getFullPathName() + ")";
+    outcome.pluginDescription = d.name + " " + d.version + " (" + bundle.getFullPathName() + ")";
 
     for (const auto& info : parameterCatalogue())
         if (hosting::findParameter (*plugin, info.id) == nullptr)
@@ -325,12 +362,12 @@ void RenderJob::warnAboutIgnoredSettings (const std::map<juce::String, juce::Str
 
     if (sidechain != nullptr && external && sidechain->getLength() < input->getLength())
         warn ("the side-chain " + options.sidechain.getFileName() + " (" + seconds (sidechain->getSeconds())
-              + ") is shorter than the " + (options.rendersDemo() ? juce::String ("demo") : juce::String ("input"))
+              + ") is shorter than the " + (target.input == juce::File() ? juce::String ("demo") : juce::String ("input"))
               + " (" + seconds (input->getSeconds()) + "); the compressors key from silence for the last "
               + seconds (input->getSeconds() - sidechain->getSeconds()));
 }
 
-juce::String RenderJob::describeSettings (const std::map<juce::String, juce::String>& saved)
+void RenderJob::describeSettings (const std::map<juce::String, juce::String>& saved)
 {
     juce::StringArray changed;
     for (const auto& info : parameterCatalogue())
@@ -338,8 +375,13 @@ juce::String RenderJob::describeSettings (const std::map<juce::String, juce::Str
         {
             const auto found = saved.find (info.id);
             const auto value = found != saved.end() ? parameter->getValueForText (found->second) : parameter->getValue();
+            const auto text = parameter->getText (value, 64);
             if (std::abs (value - parameter->getDefaultValue()) > 1.0e-4f)
-                changed.add (info.id + "=" + parameter->getText (value, 64));
+                changed.add (info.id + "=" + text);
+
+            const auto plain = found != saved.end() ? found->second.getDoubleValue() : plainFromNormalised (info.range, value);
+            outcome.parameters.push_back ({ info.id, info.range.isSwitch ? (plain > 0.5 ? 1.0 : 0.0) : plain, text,
+                                            info.range.isSwitch });
         }
 
     juce::String text;
@@ -349,14 +391,14 @@ juce::String RenderJob::describeSettings (const std::map<juce::String, juce::Str
         text << "preset \"" << options.preset << "\", ";
     text << (changed.isEmpty() ? juce::String ("every parameter at its default")
                                : "changed from default: " + changed.joinIntoString (", "));
-    return text;
+    outcome.settingsText = text;
 }
 
-juce::Result RenderJob::render()
+juce::Result RenderJob::prepareAudio()
 {
     flushPendingChanges();
     const auto saved = readSavedParameterValues (*plugin);
-    const auto settings = describeSettings (saved);
+    describeSettings (saved);
     warnAboutIgnoredSettings (saved);
 
     // Start the audio from a clean slate: the flush blocks above must leave no trace in the
@@ -365,30 +407,52 @@ juce::Result RenderJob::render()
     plugin->releaseResources();
     plugin->prepareToPlay (rate, blockSize);
 
+    // Metadata travels only within its own format; another format's writer would read its keys
+    // differently, or not at all.
+    const auto sameFormat = outputChoice.format == input->getFormat();
+    const auto& metadata = sameFormat ? input->getMetadata() : juce::StringPairArray();
+    if (auto opened = output.open (target.output, *outputChoice.format, rate, input->getNumChannels(),
+                                   outputChoice.sampleFormat, metadata);
+        opened.failed())
+        return opened;
+
+    if (output.droppedMetadata() || (! sameFormat && input->getMetadata().size() > 0))
+        warn (target.output.getFileName() + " is written without the input's metadata (markers, loops, descriptions): "
+              "the renderer writes " + outputChoice.sampleFormat.describe() + " " + output.getFormatName()
+              + " files as audio alone" + (sameFormat ? juce::String() : " when the input is in another format"));
+
+    if (outputChoice.reduced)
+        warn (target.output.getFileName() + " is written as " + outputChoice.sampleFormat.describe() + " "
+              + output.getFormatName() + ", which holds fewer bits than the input's "
+              + input->getSampleFormat().describe() + "; write WAV or AIFF to keep them");
+
+    outcome.outputFormat = output.getFormatName();
+    outcome.outputSampleFormat = outputChoice.sampleFormat;
+    outcome.seconds = input->getSeconds();
+    outcome.sampleRate = rate;
+    outcome.numChannels = input->getNumChannels();
+    outcome.report = std::make_unique<LevelReport> (input->getNumChannels(), rate, target.plot != juce::File());
+    totalSamples = input->getLength();
+    return juce::Result::ok();
+}
+
+// On the job's own audio thread: nothing here touches the message thread's objects.
+juce::Result RenderJob::processAudio()
+{
     const auto numChannels = input->getNumChannels();
     const auto length = input->getLength();
     const auto latency = (juce::int64) juce::jmax (0, plugin->getLatencySamples());
     const auto sidechainChannel = sidechain != nullptr ? plugin->getChannelIndexInProcessBlockBuffer (true, 1, 0) : -1;
-
-    OutputFile output;
-    if (auto opened = output.open (options.output, *outputFormat, rate, numChannels, input->getSampleFormat(),
-                                   input->getMetadata());
-        opened.failed())
-        return opened;
-
-    if (output.droppedMetadata())
-        warn (options.output.getFileName() + " is written without the input's metadata (markers, loops, descriptions): "
-              "the renderer writes " + input->getSampleFormat().describe() + " " + output.getFormatName()
-              + " files as audio alone");
 
     juce::AudioBuffer<float> buffer (juce::jmax (plugin->getTotalNumInputChannels(), plugin->getTotalNumOutputChannels(),
                                                  numChannels),
                                      blockSize);
     juce::AudioBuffer<float> dry (numChannels, blockSize);
     std::vector<std::vector<int>> codes, dryCodes;
+    auto* codesWanted = outputChoice.keepsCodes ? &codes : nullptr;
+    auto* dryCodesWanted = outputChoice.keepsCodes ? &dryCodes : nullptr;
     juce::MidiBuffer midi;
-    LevelReport report (numChannels, rate);
-    ProgressBar progress (length, input->getSeconds());
+    auto& report = *outcome.report;
 
     const auto readFailure = [] (const juce::String& role, juce::int64 position) {
         return juce::Result::fail ("reading the " + role + " failed at sample " + juce::String (position));
@@ -404,7 +468,7 @@ juce::Result RenderJob::render()
         const auto n = (int) juce::jmin ((juce::int64) blockSize, length + latency - position);
         buffer.clear();
 
-        if (! input->read (buffer, 0, position, n, &codes))
+        if (! input->read (buffer, 0, position, n, codesWanted))
             return readFailure ("input", position);
         if (sidechain != nullptr && ! sidechain->read (buffer, sidechainChannel, position, n))
             return readFailure ("side-chain", position);
@@ -423,43 +487,37 @@ juce::Result RenderJob::render()
         if (count <= 0)
             continue;
 
-        if (latency > 0 && ! input->read (dry, 0, outStart + skip, count, &dryCodes))
+        if (latency > 0 && ! input->read (dry, 0, outStart + skip, count, dryCodesWanted))
             return readFailure ("input", outStart + skip);
 
         juce::AudioBuffer<float> wet (block.getArrayOfWritePointers(), numChannels, skip, count);
         report.add (dry, wet, count);
 
-        const auto* inputCodes = latency > 0 ? &dryCodes : &codes;
-        if (! output.write (wet, 0, count, inputCodes->empty() ? nullptr : inputCodes, latency > 0 ? 0 : skip))
-            return juce::Result::fail ("cannot write " + options.output.getFullPathName() + " (disk full?)");
+        const auto& inputCodes = latency > 0 ? dryCodes : codes;
+        if (! output.write (wet, 0, count, inputCodes.empty() ? nullptr : &inputCodes, latency > 0 ? 0 : skip))
+            return juce::Result::fail ("cannot write " + target.output.getFullPathName() + " (disk full?)");
 
-        progress.update (outStart + skip + count);
+        samplesDone = outStart + skip + count;
     }
 
-    progress.finish();
+    return interruptingSignal() != 0 ? interrupted() : juce::Result::ok();
+}
 
-    if (interruptingSignal() != 0)
-        return interrupted();
-
+juce::Result RenderJob::completeAudio()
+{
     if (auto committed = output.commit(); committed.failed())
         return committed;
 
     // On stderr, so that they reach the user with -q and never land in a captured report.
-    for (const auto& line : report.clipWarnings (! output.getSampleFormat().isFloat))
+    for (const auto& line : outcome.report->clipWarnings (! outcome.outputSampleFormat.isFloat))
         warn (line);
 
-    if (! options.quiet)
+    if (target.plot != juce::File())
     {
-        juce::String text;
-        text << pluginDescription << "\n"
-             << "input:      " << input->describe() << "\n";
-        if (sidechain != nullptr)
-            text << "side-chain: " << sidechain->describe() << "\n";
-        text << "output:     " << options.output.getFullPathName() << ": " << output.getFormatName() << ", "
-             << output.getSampleFormat().describe() << "\n"
-             << "settings:   " << settings << "\n"
-             << report.toText();
-        std::cout << text << std::flush;
+        const auto written = writeLevelPlot (*outcome.report, outcome.name + " through " + presetfile::productName,
+                                             target.plot);
+        outcome.report->dropHistory();
+        return written;
     }
 
     return juce::Result::ok();

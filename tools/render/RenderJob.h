@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LevelReport.h"
 #include "OutputFile.h"
 #include "RenderOptions.h"
 #include "SavedState.h"
@@ -8,57 +9,117 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
+#include <thread>
+
 namespace velmar::render
 {
+// What one render reads and writes.
+struct JobTarget
+{
+    juce::File input;  // none: the built-in demo
+    juce::File output;
+    juce::File plot;   // none: no picture
+};
+
+// What one render did, for the reports: its files, the settings it ran with and the levels it
+// measured, or why it failed.
+struct RenderOutcome
+{
+    struct Value
+    {
+        juce::String id;
+        double plain;       // in the parameter's plain units; 0 or 1 for a switch
+        juce::String text;  // as the plug-in shows it
+        bool isSwitch;
+    };
+
+    JobTarget target;
+    juce::String name;     // the input's file name, or "built-in demo"
+    bool ok = false;
+    juce::String error;
+
+    juce::String pluginDescription, inputDescription, sidechainDescription;
+    juce::String outputFormat;       // "WAV", "FLAC", ...
+    SampleFormat outputSampleFormat;
+    juce::String settingsText;       // "changed from default: ..." as the text report shows it
+    std::vector<Value> parameters;   // every parameter as the render used it, in host order
+    std::unique_ptr<LevelReport> report;
+    double seconds = 0.0, sampleRate = 0.0;
+    int numChannels = 0;
+};
+
 // One render, driven from the message loop as a DAW drives a bounce: check every input, load the
 // plug-in and set it up, let its timers run so that linked channels and restored states settle,
-// then process the whole file and move the output into place. Any failure ends it with a
-// one-line message and no output file.
+// then process the whole file on a thread of its own (as a DAW's audio thread does), so that
+// several renders run at once, and move the output into place. Any failure ends it with a
+// one-line reason and no output file.
 class RenderJob
 {
 public:
-    explicit RenderJob (RenderOptions);
+    // `warn` prints one warning line; it is called on the message thread only.
+    RenderJob (const RenderOptions& shared, JobTarget, std::function<void (const juce::String&)> warn);
     ~RenderJob();
 
-    // Call on the message thread inside a running dispatch loop; the job stops the loop when done.
+    // Call on the message thread inside a running dispatch loop.
     void start();
 
-    int getExitCode() const { return exitCode; }
+    // Call on the message thread, often: completes the render once its audio thread is done.
+    // True from then on.
+    bool poll();
+
+    // How far the audio has got, 0 to 1; and the input's length in seconds once it is known.
+    double getProgress() const noexcept;
+    double getSeconds() const noexcept { return inputSeconds.load(); }
+
+    // Once poll() has returned true.
+    RenderOutcome takeOutcome() { return std::move (outcome); }
 
     // The first of ~/.vst3, /usr/local/lib/vst3 and /usr/lib/vst3 that holds the bundle, where
     // the install script and the package put it; else the one in the build tree.
     static juce::File defaultPluginBundle();
 
+    // `asked` when given (--plugin), else the default; fails when there is nothing there.
+    static juce::Result locateBundle (const juce::File& asked, juce::File& bundle);
+
 private:
     juce::Result checkInputs();
-    juce::Result findBundle();
     juce::Result loadPlugin();
     juce::Result applyStartingPoint();
     juce::Result applySettings();
-    juce::Result render();
-    juce::Result listPresetsOnly();
+    juce::Result prepareAudio();
+    juce::Result processAudio();
+    juce::Result completeAudio();
     void flushPendingChanges();
-    juce::String describeSettings (const std::map<juce::String, juce::String>& saved);
+    void describeSettings (const std::map<juce::String, juce::String>& saved);
 
-    // One line on stderr for each setting the plug-in will not act on, shown with -q too.
+    // One line for each setting the plug-in will not act on, shown with -q too.
     void warnAboutIgnoredSettings (const std::map<juce::String, juce::String>& saved);
-    void warn (const juce::String& message);
 
     // Runs `step` after the plug-in's message-thread work has had time to run.
     void afterSettling (std::function<juce::Result()> step, std::function<void()> next);
     void finish (const juce::Result&);
 
-    RenderOptions options;
+    const RenderOptions& options;
+    JobTarget target;
+    std::function<void (const juce::String&)> warn;
     juce::File bundle;
     std::unique_ptr<SignalSource> input, sidechain;
-    juce::AudioFormat* outputFormat = nullptr;
+    OutputChoice outputChoice;
     juce::StringArray presetWarnings;
     SavedState state;
     hosting::PluginHost host; // outlives the instance it created
     std::unique_ptr<juce::AudioPluginInstance> plugin;
-    juce::String pluginDescription;
-    int exitCode = 1;
+    OutputFile output;
+    RenderOutcome outcome;
+
+    std::thread audioThread;
+    std::atomic<bool> audioDone { false }, started { false };
+    std::atomic<juce::int64> samplesDone { 0 }, totalSamples { 0 };
+    std::atomic<double> inputSeconds { 0.0 };
+    juce::Result audioResult = juce::Result::ok();
     bool finished = false;
+    std::shared_ptr<bool> alive = std::make_shared<bool> (true);
 
     JUCE_DECLARE_NON_COPYABLE (RenderJob)
 };

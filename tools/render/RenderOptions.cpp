@@ -8,8 +8,12 @@ namespace velmar::render
 {
 namespace
 {
-const juce::StringArray optionsWithValue { "--sidechain", "--set", "--preset", "--state", "--plugin" };
-const juce::StringArray switches { "--help", "--quiet", "--demo", "--version", "--list-presets" };
+const juce::StringArray optionsWithValue { "--sidechain", "--set", "--preset", "--state", "--plugin",
+                                          "--out-dir", "--jobs", "--plot", "--format" };
+const juce::StringArray switches { "--help", "--quiet", "--demo", "--version", "--list-presets", "--json" };
+
+// The most plug-in instances worth running at once; more only queue for the same cores.
+constexpr int mostJobs = 64;
 
 juce::String& storedProgramName()
 {
@@ -54,6 +58,23 @@ juce::Result storeOption (const juce::String& name, const juce::String& value, R
 
     if (name == "--preset")
         options.preset = value;
+    else if (name == "--jobs")
+    {
+        const auto trimmed = value.trim();
+        if (! trimmed.containsOnly ("0123456789") || trimmed.length() > 4 || trimmed.getIntValue() < 1)
+            return juce::Result::fail ("--jobs takes a whole number from 1 to " + juce::String (mostJobs) + "; got '" + value + "'");
+        options.jobs = juce::jmin (mostJobs, trimmed.getIntValue());
+    }
+    else if (name == "--format")
+    {
+        const auto format = value.trim().toLowerCase().trimCharactersAtStart (".");
+        if (format == "wav" || format == "flac")
+            options.outFormat = format;
+        else if (format == "aif" || format == "aiff")
+            options.outFormat = "aiff";
+        else
+            return juce::Result::fail ("--format takes wav, aiff or flac; got '" + value + "'");
+    }
     else
     {
         const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (value);
@@ -61,6 +82,10 @@ juce::Result storeOption (const juce::String& name, const juce::String& value, R
             options.sidechain = file;
         else if (name == "--state")
             options.state = file;
+        else if (name == "--out-dir")
+            options.outDir = file;
+        else if (name == "--plot")
+            options.plot = file;
         else
             options.plugin = file;
     }
@@ -108,6 +133,8 @@ juce::Result parseCommandLine (const juce::StringArray& args, RenderOptions& opt
             options.showVersion = true;
         else if (arg == "--list-presets")
             options.listPresets = true;
+        else if (arg == "--json")
+            options.json = true;
         else
         {
             const auto name = arg.upToFirstOccurrenceOf ("=", false, false);
@@ -138,11 +165,36 @@ juce::Result parseCommandLine (const juce::StringArray& args, RenderOptions& opt
         return files.isEmpty() ? juce::Result::ok()
                                : juce::Result::fail ("--list-presets takes no files; it lists the presets and renders nothing");
 
+    for (const auto& f : files)
+        if (f.trim().isEmpty() || f == "-")
+            return juce::Result::fail ("'" + f + "' is not a file name");
+
+    const auto cwd = juce::File::getCurrentWorkingDirectory();
+
+    if (options.isBatch())
+    {
+        if (options.demo)
+            return juce::Result::fail ("--demo renders into one OUTPUT; leave out --out-dir");
+        if (files.isEmpty())
+            return juce::Result::fail ("--out-dir needs the files to render after it (usage: " + programName()
+                                       + " [options] --out-dir DIR FILE...)");
+        if (! options.outDir.isDirectory())
+            return juce::Result::fail ("--out-dir " + options.outDir.getFullPathName()
+                                       + (options.outDir.exists() ? " is not a folder" : ": no such folder (create it first)"));
+        for (const auto& f : files)
+            options.inputs.add (cwd.getChildFile (f));
+        return juce::Result::ok();
+    }
+
+    if (options.outFormat.isNotEmpty())
+        return juce::Result::fail ("--format names the outputs' format with --out-dir; for one OUTPUT its extension does");
+
     if (files.isEmpty())
         return juce::Result::fail ("no output file given (usage: " + programName()
-                                   + " [options] INPUT OUTPUT, or --demo OUTPUT)");
+                                   + " [options] INPUT OUTPUT, --demo OUTPUT, or --out-dir DIR FILE...)");
     if (files.size() > 2)
-        return juce::Result::fail ("too many files: " + files.joinIntoString (" ") + " (give at most INPUT and OUTPUT)");
+        return juce::Result::fail ("too many files: " + files.joinIntoString (" ")
+                                   + " (give INPUT OUTPUT, or --out-dir DIR FILE... to render several)");
     // The demo needs asking for by name: a lone file name is far more often an input whose output
     // was forgotten, and rendering the demo over it would destroy the user's audio.
     if (files.size() == 1 && ! options.demo)
@@ -151,11 +203,6 @@ juce::Result parseCommandLine (const juce::StringArray& args, RenderOptions& opt
     if (files.size() == 2 && options.demo)
         return juce::Result::fail ("--demo renders the built-in signal and takes only OUTPUT, not an INPUT file");
 
-    for (const auto& f : files)
-        if (f.trim().isEmpty() || f == "-")
-            return juce::Result::fail ("'" + f + "' is not a file name");
-
-    const auto cwd = juce::File::getCurrentWorkingDirectory();
     if (files.size() == 2)
         options.input = cwd.getChildFile (files[0]);
     options.output = cwd.getChildFile (files[files.size() - 1]);
@@ -178,14 +225,19 @@ juce::String usageText()
 {
     const auto name = programName();
     return "Usage: " + name + " [options] INPUT OUTPUT\n"
+           "       " + name + " [options] --out-dir DIR FILE...\n"
            "       " + name + " [options] --demo OUTPUT\n"
            "       " + name + " --list-presets\n"
            "\n"
-           "Renders INPUT (a mono or stereo WAV or AIFF file) through the Velmar Twin VST3 plug-in into\n"
-           "OUTPUT, in the input's format, sample format and sample rate, and prints levels, gain reduction\n"
-           "and gate activity per channel. Integer files keep every sample the plug-in passes through\n"
-           "(with --set power=off the output is bit-identical). With --demo it renders a built-in demo: 8 s\n"
-           "of drum-like hits over a noise floor, 48 kHz stereo, as 24-bit WAV or AIFF by OUTPUT's extension.\n"
+           "Renders INPUT (a mono or stereo WAV, AIFF, FLAC or Ogg Vorbis file) through the Velmar Twin VST3\n"
+           "plug-in into OUTPUT, a WAV, AIFF or FLAC file by its extension, at the input's sample rate and\n"
+           "bit depth where the format has it (FLAC holds 16 or 24 bits; Ogg Vorbis input is written as\n"
+           "24-bit), and prints levels, gain reduction and gate activity per channel. Integer files keep\n"
+           "every sample the plug-in passes through (with --set power=off the output is bit-identical).\n"
+           "With --demo it renders a built-in demo: 8 s of drum-like hits over a noise floor, 48 kHz stereo,\n"
+           "24-bit. With --out-dir it renders each FILE to DIR under the same name, several at once, with\n"
+           "one line per file; a file that fails does not stop the others, and the run ends with the list\n"
+           "of failures and a non-zero exit.\n"
            "\n"
            "Options:\n"
            "  --set ID=VALUE     set a parameter in plain units (see below); repeatable\n"
@@ -197,6 +249,12 @@ juce::String usageText()
            "                     /usr/local/lib/vst3 and /usr/lib/vst3 that holds Velmar Twin.vst3,\n"
            "                     else the one in the build tree)\n"
            "  --demo             render the built-in demo instead of an INPUT file\n"
+           "  --out-dir DIR      render every FILE into the existing folder DIR, as DIR/<its name>\n"
+           "  --format FORMAT    with --out-dir: write wav, aiff or flac files, named <name>.<format>\n"
+           "  --jobs N           with --out-dir: render N files at once (default: one per core)\n"
+           "  --json             print the report as one JSON document on standard output\n"
+           "  --plot PNG         draw input and output levels, gain reduction and gate activity over\n"
+           "                     time into PNG; with --out-dir PNG is a folder for <name>.png per file\n"
            "  --list-presets     list the factory and user presets, then exit\n"
            "  -q, --quiet        print no report (warnings still go to standard error)\n"
            "  -h, --help         show this text\n"
@@ -206,7 +264,8 @@ juce::String usageText()
            "every parameter it does not name to its default, as the plug-in does; power, scExternal and\n"
            "meterOut stay as they are. Settings the plug-in ignores (channel B's controls with link on,\n"
            "attack and release in RMS mode, an unused side-chain) are reported on standard error.\n"
-           "Ctrl-C stops a render and leaves any existing OUTPUT as it was.\n"
+           "Every output is written to a temporary file first: Ctrl-C stops a render and leaves no\n"
+           "half-written file, and any existing OUTPUT as it was.\n"
            "\n"
            "Parameters (ID, range and unit, default, what it does; switches take on/off or 1/0):\n"
            + parameterTable();

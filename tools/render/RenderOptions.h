@@ -13,8 +13,14 @@ struct ParameterSetting
 // What the command line asks for. Paths are absolute, resolved against the working folder.
 struct RenderOptions
 {
-    juce::File input;           // none: render the built-in demo
+    juce::File input;           // none: render the built-in demo (or a batch, with outDir)
     juce::File output;
+    juce::Array<juce::File> inputs; // with outDir: every file to render
+    juce::File outDir;          // none: one INPUT to one OUTPUT
+    juce::String outFormat;     // with outDir: "wav", "aiff" or "flac"; empty keeps each name
+    int jobs = 0;               // plug-in instances at once; 0: one per core
+    juce::File plot;            // none: no picture; with outDir a folder for one per file
+    bool json = false;          // the report as JSON on stdout
     juce::File sidechain;       // none: side-chain bus disabled
     juce::File state;           // none: no saved state to restore
     juce::File plugin;          // none: the installed bundle, else the built one
@@ -26,7 +32,8 @@ struct RenderOptions
     bool showVersion = false;
     bool listPresets = false;   // print the presets the plug-in offers instead of rendering
 
-    bool rendersDemo() const { return input == juce::File(); }
+    bool isBatch() const { return outDir != juce::File(); }
+    bool rendersDemo() const { return ! isBatch() && input == juce::File(); }
 };
 
 // The arguments after the program name as strings; fails for one that is not UTF-8, which the

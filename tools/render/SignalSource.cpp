@@ -1,22 +1,11 @@
 #include "SignalSource.h"
 
-#include "DemoSignal.h"
 #include "AudioFileHeader.h"
+#include "AudioFormats.h"
+#include "DemoSignal.h"
 
 namespace velmar::render
 {
-juce::WavAudioFormat& wavFormat()
-{
-    static juce::WavAudioFormat format;
-    return format;
-}
-
-juce::AiffAudioFormat& aiffFormat()
-{
-    static juce::AiffAudioFormat format;
-    return format;
-}
-
 std::unique_ptr<SignalSource> SignalSource::demo()
 {
     std::unique_ptr<SignalSource> source (new SignalSource());
@@ -38,17 +27,28 @@ std::unique_ptr<SignalSource> tooManyChannels (const juce::String& role, const j
     return {};
 }
 
-bool isReadable (const SampleFormat& format)
+// The framework's WAV and AIFF readers pass widths other than these through without converting
+// them; its FLAC reader left-justifies any width, and a lossy decoder delivers floats.
+bool isReadable (const juce::AudioFormat& format, const SampleFormat& samples)
 {
-    return format.isFloat ? format.bits == 32 : (format.bits == 8 || format.bits == 16 || format.bits == 24 || format.bits == 32);
+    if (&format == &flacFormat())
+        return ! samples.isFloat && samples.bits >= 4 && samples.bits <= 32;
+    if (isLossy (format))
+        return samples.isFloat;
+    return samples.isFloat ? samples.bits == 32
+                           : (samples.bits == 8 || samples.bits == 16 || samples.bits == 24 || samples.bits == 32);
 }
+
+// Lossless compression and Vorbis pack at most a few thousand samples into a byte (long digital
+// silence); a header claiming far more is damaged, and rendering its claim would take days.
+constexpr juce::int64 mostSamplesPerByte = 65536;
 
 std::unique_ptr<SignalSource> unreadableSamples (const juce::String& role, const juce::String& path,
                                                  const juce::String& container, const juce::String& sampleFormat,
                                                  juce::String& error)
 {
-    error = role + " " + path + " is a " + (container.isNotEmpty() ? container : juce::String ("WAV or AIFF"))
-            + " file in " + sampleFormat + " samples, which the renderer does not read; it reads 8-, 16-, 24- and"
+    error = role + " " + path + " is a " + container + " file in " + sampleFormat
+            + " samples, which the renderer does not read; it reads 8-, 16-, 24- and"
             + " 32-bit integer and 32-bit float samples (convert it to one of those first)";
     return {};
 }
@@ -79,34 +79,44 @@ std::unique_ptr<SignalSource> SignalSource::open (const juce::File& file, const 
 
         if (header.overlongChunk.isNotEmpty())
         {
-            error = role + " " + path + " is damaged: its '" + header.overlongChunk
-                    + "' chunk runs past the end of the file";
+            error = role + " " + path + " is damaged: its " + header.overlongChunk + " runs past the end of the file";
             return {};
         }
     }
 
-    // Content decides, not the extension: a WAV named .aif still reads.
-    for (auto* candidate : std::initializer_list<juce::AudioFormat*> { &wavFormat(), &aiffFormat() })
+    if (header.container == "Ogg")
     {
-        auto stream = file.createInputStream();
-        if (stream == nullptr)
-        {
-            error = "cannot read " + role + " " + path;
-            return {};
-        }
+        error = role + " " + path + " is an Ogg file with " + header.sampleFormat
+                + ", which the renderer does not read; it reads Ogg Vorbis (convert it to WAV or FLAC first)";
+        return {};
+    }
 
-        std::unique_ptr<juce::AudioFormatReader> reader (candidate->createReaderFor (stream.release(), true));
-        if (reader == nullptr)
-            continue;
+    // The header decides which reader sees the file, not the extension: a WAV named .aif still
+    // reads, and no decoder is handed bytes of another format.
+    auto* candidate = formatForContainer (header.container);
+    if (candidate == nullptr)
+    {
+        error = role + " " + path + " is not a WAV, AIFF, FLAC or Ogg Vorbis audio file";
+        return {};
+    }
 
-        // A header claiming an absurd sample size would have every block read megabytes of
-        // nothing; no real file uses more than 64 bits.
-        if (reader->numChannels < 1 || reader->sampleRate <= 0.0 || reader->bitsPerSample < 8 || reader->bitsPerSample > 64)
-            break;
+    auto stream = file.createInputStream();
+    if (stream == nullptr)
+    {
+        error = "cannot read " + role + " " + path;
+        return {};
+    }
 
-        // The framework's readers pass other widths through without converting them.
-        const SampleFormat sampleFormat { (int) reader->bitsPerSample, reader->usesFloatingPointData };
-        if (! isReadable (sampleFormat))
+    std::unique_ptr<juce::AudioFormatReader> reader (candidate->createReaderFor (stream.release(), true));
+
+    // A header claiming an absurd sample size would have every block read megabytes of nothing;
+    // no real file uses more than 64 bits.
+    if (reader != nullptr && reader->numChannels >= 1 && reader->sampleRate > 0.0 && reader->bitsPerSample >= 4
+        && reader->bitsPerSample <= 64)
+    {
+        const SampleFormat sampleFormat { render::isLossy (*candidate) ? 32 : (int) reader->bitsPerSample,
+                                          reader->usesFloatingPointData };
+        if (! isReadable (*candidate, sampleFormat))
             return unreadableSamples (role, path, header.container, sampleFormat.describe(), error);
 
         if (reader->numChannels > 2)
@@ -118,9 +128,17 @@ std::unique_ptr<SignalSource> SignalSource::open (const juce::File& file, const 
             return {};
         }
 
+        if (reader->lengthInSamples / mostSamplesPerByte > file.getSize())
+        {
+            error = role + " " + path + " is damaged: it claims " + juce::String (reader->lengthInSamples)
+                    + " samples in " + juce::String (file.getSize()) + " bytes";
+            return {};
+        }
+
         std::unique_ptr<SignalSource> source (new SignalSource());
         source->name = file.getFileName();
         source->format = candidate;
+        source->lossy = render::isLossy (*candidate);
         source->numChannels = (int) reader->numChannels;
         source->sampleRate = reader->sampleRate;
         source->sampleFormat = sampleFormat;
@@ -130,21 +148,20 @@ std::unique_ptr<SignalSource> SignalSource::open (const juce::File& file, const 
         return source;
     }
 
-    // A WAV or AIFF file in a sample format the framework cannot read says so, rather than
-    // passing for something that is not audio at all.
-    if (header.container.isNotEmpty() && header.sampleFormat.isNotEmpty())
+    // A file in a sample format the framework cannot read says so, rather than passing for
+    // something that is not audio at all.
+    if (header.sampleFormat.isNotEmpty() && (header.container == "WAV" || header.container == "AIFF"))
         return unreadableSamples (role, path, header.container, header.sampleFormat, error);
 
-    error = role + " " + path + " is not a WAV or AIFF audio file";
+    error = role + " " + path + " is damaged: the " + header.container + " reader cannot read it";
     return {};
 }
 
 juce::String SignalSource::describe() const
 {
-    const auto formatName = format != nullptr ? format->getFormatName().upToFirstOccurrenceOf (" ", false, false)
-                                              : juce::String ("generated");
-    return name + ": " + formatName + ", " + juce::String (numChannels) + " ch, " + juce::String ((int) sampleRate)
-           + " Hz, " + sampleFormat.describe() + ", " + juce::String (getSeconds(), 2) + " s";
+    const auto container = format != nullptr ? formatName (*format) : juce::String ("generated");
+    return name + ": " + container + ", " + juce::String (numChannels) + " ch, " + juce::String ((int) sampleRate)
+           + " Hz, " + (lossy ? juce::String ("lossy") : sampleFormat.describe()) + ", " + juce::String (getSeconds(), 2) + " s";
 }
 
 bool SignalSource::read (juce::AudioBuffer<float>& dest, int destChannel, juce::int64 position, int numSamples,

@@ -8,8 +8,8 @@
 
 namespace velmar::render
 {
-// The audio fed to one of the plug-in's inputs: a WAV or AIFF file, read block by block so that
-// long files never sit in memory whole, or the built-in demo.
+// The audio fed to one of the plug-in's inputs: a WAV, AIFF, FLAC or Ogg Vorbis file, read block
+// by block so that long files never sit in memory whole, or the built-in demo.
 class SignalSource
 {
 public:
@@ -25,12 +25,13 @@ public:
     double getSeconds() const { return (double) length / sampleRate; }
 
     // The file's own format, sample format and metadata, for an output that matches it; no
-    // format for the demo.
+    // format for the demo. A lossy file's samples arrive as 32-bit floats.
     juce::AudioFormat* getFormat() const { return format; }
     SampleFormat getSampleFormat() const { return sampleFormat; }
+    bool isLossy() const { return lossy; }
     const juce::StringPairArray& getMetadata() const { return metadata; }
 
-    // "drums.wav: WAV, 2 ch, 44100 Hz, 16-bit, 12.40 s"
+    // "drums.wav: WAV, 2 ch, 44100 Hz, 16-bit integer, 12.40 s"
     juce::String describe() const;
 
     // Copies `numSamples` from `position` into the start of the channels of `dest` from
@@ -49,12 +50,9 @@ private:
     juce::AudioFormat* format = nullptr;
     int numChannels = 0;
     SampleFormat sampleFormat;
+    bool lossy = false;
     double sampleRate = 0.0;
     juce::int64 length = 0;
     juce::StringPairArray metadata;
 };
-
-// The audio formats the tool reads and writes.
-juce::WavAudioFormat& wavFormat();
-juce::AiffAudioFormat& aiffFormat();
 } // namespace velmar::render
