@@ -198,7 +198,6 @@ juce::Rectangle<int> SidechainChip::lampArea() const
     return juce::Rectangle<float> (2.0f * halo, 2.0f * halo)
         .withCentre ({ c.r, c.r })
         .getSmallestIntegerContainer()
-        .expanded (1)
         .getIntersection (getLocalBounds());
 }
 
