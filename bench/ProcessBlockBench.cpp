@@ -34,7 +34,7 @@ struct Bench
         processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
         for (const auto& [id, plain] : s.settings)
         {
-            auto* p = processor.apvts.getParameter (id);
+            auto* p = processor.getParameterState().getParameter (id);
             p->setValueNotifyingHost (p->convertTo0to1 (plain));
         }
         processor.prepareToPlay (sampleRate, blockSize);

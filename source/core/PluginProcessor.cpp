@@ -39,9 +39,6 @@ VelmarTwinAudioProcessor::VelmarTwinAudioProcessor()
     linkValue = apvts.getRawParameterValue (velmar::ids::link);
     powerValue = apvts.getRawParameterValue (velmar::ids::power);
     scExternalValue = apvts.getRawParameterValue (velmar::ids::scExternal);
-
-    // Last, once everything it points at exists.
-    createGang();
 }
 
 VelmarTwinAudioProcessor::~VelmarTwinAudioProcessor() = default;

@@ -3,10 +3,13 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "core/ChannelGang.h"
+#include "core/HostPrograms.h"
 #include "core/ControlLaws.h"
 #include "core/ParameterIds.h"
-#include "core/MeterFeed.h"
 #include "core/ChannelState.h"
+#include "core/MeterFeed.h"
+#include "core/SidechainMonitor.h"
+#include "core/StereoLink.h"
 #include "presets/PresetManager.h"
 
 class VelmarTwinAudioProcessor : public juce::AudioProcessor
@@ -50,47 +53,36 @@ public:
     static float slopeFromKnob (float knob);
     static juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
 
-    // The (A, B) parameter pairs that stereo link moves together.
-    static std::vector<velmar::ChannelGang::Pair> gangedPairs (juce::AudioProcessorValueTreeState&);
-    velmar::ChannelGang& getGang() noexcept { return *gang; }
-
-    // Members in construction order; destruction runs in reverse, so the gang (which points at
-    // the parameters and is driven by the preset manager's hooks) goes first.
-    juce::AudioProcessorValueTreeState apvts;
-    velmar::PresetManager presetManager;
-
-    std::array<ChannelFeed, 2> feed;
+    // What the editor, the tools and the tests reach: the parameters, the presets, the values
+    // published for the meters, and the stereo link's gang.
+    juce::AudioProcessorValueTreeState& getParameterState() noexcept { return apvts; }
+    const juce::AudioProcessorValueTreeState& getParameterState() const noexcept { return apvts; }
+    velmar::PresetManager& getPresetManager() noexcept { return presetManager; }
+    const velmar::PresetManager& getPresetManager() const noexcept { return presetManager; }
+    MeterFeed& getMeterFeed() noexcept { return meters; }
+    const MeterFeed& getMeterFeed() const noexcept { return meters; }
+    velmar::ChannelGang& getGang() noexcept { return stereoLink.getGang(); }
 
 private:
+    // Members in construction order; destruction runs in reverse, so the stereo link (which
+    // points at the parameters and the preset manager) goes first.
+    juce::AudioProcessorValueTreeState apvts;
+    velmar::PresetManager presetManager;
+    velmar::HostPrograms programs { presetManager };
+    MeterFeed meters;
     std::array<ChannelState, 2> channels;
     std::atomic<float>* linkValue = nullptr;
     std::atomic<float>* powerValue = nullptr;
     std::atomic<float>* scExternalValue = nullptr;
-
-public:
-    std::atomic<float> sidechainLevelDb { -120.0f };
-    std::atomic<bool> sidechainPresent { false };
-
-private:
-    // Starts far in the past so that a fresh instance reports no side-chain signal.
-    juce::int64 samplesSinceSidechain = juce::int64 (1) << 30;
-    std::unique_ptr<velmar::ChannelGang> gang;
+    SidechainMonitor sidechainMonitor;
     juce::SmoothedValue<float> powerRamp { 0.0f };
     double sampleRate = 48000.0;
+    velmar::StereoLink stereoLink { apvts, presetManager };
 
     static BusesProperties defaultBuses();
-    void createGang();
 
-    struct SidechainRouting
-    {
-        int layoutChannels = 0; // channels of the side-chain bus in the current layout
-        int first = 0;          // its first channel's index in the process buffer
-        int used = 0;           // channels keyed from, at most two
-        bool connected = false;
-    };
+    SidechainMonitor::Routing routeSidechain (int bufferChannels, int numSamples) const noexcept;
 
-    SidechainRouting routeSidechain (int bufferChannels, int numSamples) const noexcept;
-    void updateSidechainStatus (const juce::AudioBuffer<float>&, const SidechainRouting&, int numSamples) noexcept;
     // One channel's controls as a block uses them.
     struct ChannelControls
     {

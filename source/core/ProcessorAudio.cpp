@@ -12,9 +12,6 @@ namespace ids = velmar::ids;
 // without allocating.
 constexpr int chunkSize = 256;
 constexpr double rampSeconds = 0.02;
-constexpr float sidechainFloorDb = -120.0f;
-constexpr float sidechainFallPerBlockDb = 3.0f;
-constexpr float sidechainPresenceDb = -70.0f;
 
 float decibelsToGain (float dB) { return std::pow (10.0f, dB / 20.0f); }
 
@@ -67,7 +64,7 @@ void VelmarTwinAudioProcessor::prepareToPlay (double newSampleRate, int)
     powerRamp.reset (sampleRate, rampSeconds);
     powerRamp.setCurrentAndTargetValue (powerValue->load() > 0.5f ? 1.0f : 0.0f);
 
-    for (auto& f : feed)
+    for (auto& f : meters.channels)
     {
         f.gainReductionDb = 0.0f;
         f.gateGain = 1.0f;
@@ -76,48 +73,9 @@ void VelmarTwinAudioProcessor::prepareToPlay (double newSampleRate, int)
 
 void VelmarTwinAudioProcessor::releaseResources() {}
 
-void VelmarTwinAudioProcessor::updateSidechainStatus (const juce::AudioBuffer<float>& buffer, const SidechainRouting& sc,
-                                                      int numSamples) noexcept
+SidechainMonitor::Routing VelmarTwinAudioProcessor::routeSidechain (int bufferChannels, int numSamples) const noexcept
 {
-    auto level = sidechainLevelDb.load (std::memory_order_relaxed);
-
-    if (sc.connected)
-    {
-        auto peak = 0.0f;
-        for (int i = 0; i < sc.used; ++i)
-            peak = std::max (peak, buffer.getMagnitude (sc.first + i, 0, numSamples));
-
-        const auto peakDb = peak > 0.0f ? 20.0f * std::log10 (peak) : sidechainFloorDb;
-        if (peakDb > sidechainFloorDb)
-        {
-            level = std::max (level - sidechainFallPerBlockDb, peakDb);
-            samplesSinceSidechain = peakDb > sidechainPresenceDb ? 0 : samplesSinceSidechain + numSamples;
-        }
-        else
-        {
-            level = std::max (level - sidechainFallPerBlockDb, sidechainFloorDb);
-            samplesSinceSidechain += numSamples;
-        }
-    }
-    else
-    {
-        level = std::max (level - sidechainFallPerBlockDb, sidechainFloorDb);
-        // A bus that has channels but whose samples the host did not deliver still ages the signal.
-        if (sc.layoutChannels > 0 && sc.used == 0 && numSamples > 0)
-            samplesSinceSidechain += numSamples;
-    }
-
-    sidechainLevelDb.store (level, std::memory_order_relaxed);
-
-    const auto rate = getSampleRate();
-    const auto hold = rate > 0.0 ? (juce::int64) (2.0 * rate) : juce::int64 (96000);
-    sidechainPresent.store (sc.connected && samplesSinceSidechain < hold, std::memory_order_relaxed);
-}
-
-VelmarTwinAudioProcessor::SidechainRouting VelmarTwinAudioProcessor::routeSidechain (int bufferChannels,
-                                                                                     int numSamples) const noexcept
-{
-    SidechainRouting sc;
+    SidechainMonitor::Routing sc;
     if (auto* bus = getBusCount (true) > 1 ? getBus (true, 1) : nullptr)
         sc.layoutChannels = bus->getNumberOfChannels();
 
@@ -138,7 +96,7 @@ void VelmarTwinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
     const auto bufferChannels = buffer.getNumChannels();
 
     const auto sc = routeSidechain (bufferChannels, numSamples);
-    updateSidechainStatus (buffer, sc, numSamples);
+    sidechainMonitor.update (buffer, sc, numSamples, getSampleRate(), meters);
 
     auto numChannels = bufferChannels;
     if (getBusCount (false) > 0)
@@ -212,7 +170,7 @@ void VelmarTwinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
 
     for (int c = 0; c < 2; ++c)
     {
-        auto& f = feed[(size_t) c];
+        auto& f = meters.channels[(size_t) c];
         if (c < processed)
         {
             channels[(size_t) c].dsp = states[c];

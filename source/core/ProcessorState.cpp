@@ -63,7 +63,7 @@ void VelmarTwinAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 void VelmarTwinAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     // Restored values arrive in bulk: the gang stands aside and re-reads them afterwards.
-    const velmar::ChannelGang::ScopedSuspension standAside (gang.get());
+    const velmar::ChannelGang::ScopedSuspension standAside (&getGang());
 
     const auto xml = velmar::xml::parseStateBlob (data, sizeInBytes);
     if (xml == nullptr || xml->getTagName() != apvts.state.getType().toString())

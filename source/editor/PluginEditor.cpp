@@ -68,11 +68,11 @@ std::atomic<float>& rawValue (juce::AudioProcessorValueTreeState& apvts, const j
 } // namespace
 
 VelmarTwinAudioProcessorEditor::VelmarTwinAudioProcessorEditor (VelmarTwinAudioProcessor& p)
-    : juce::AudioProcessorEditor (p), processorRef (p), presetBar (p.presetManager),
-      switches { &rawValue (p.apvts, velmar::ids::power), &rawValue (p.apvts, velmar::ids::link),
-                 { &rawValue (p.apvts, Processor::pid ("gate", 0)), &rawValue (p.apvts, Processor::pid ("gate", 1)) } }
+    : juce::AudioProcessorEditor (p), processorRef (p), presetBar (p.getPresetManager()),
+      switches { &rawValue (p.getParameterState(), velmar::ids::power), &rawValue (p.getParameterState(), velmar::ids::link),
+                 { &rawValue (p.getParameterState(), Processor::pid ("gate", 0)), &rawValue (p.getParameterState(), Processor::pid ("gate", 1)) } }
 {
-    auto& apvts = processorRef.apvts;
+    auto& apvts = processorRef.getParameterState();
 
     buttonLitImage = embedded (BinaryData::button_lit_png, BinaryData::button_lit_pngSize);
     buttonUnlitImage = embedded (BinaryData::button_unlit_png, BinaryData::button_unlit_pngSize);
@@ -89,8 +89,8 @@ VelmarTwinAudioProcessorEditor::VelmarTwinAudioProcessorEditor (VelmarTwinAudioP
     // The chip lives inside the editor, which the processor always outlives.
     sidechainChip = std::make_unique<velmar::SidechainChip> (
         *apvts.getParameter (velmar::ids::scExternal),
-        [&p] { return p.sidechainLevelDb.load (std::memory_order_relaxed); },
-        [&p] { return p.sidechainPresent.load (std::memory_order_relaxed); });
+        [&p] { return p.getMeterFeed().sidechainLevelDb.load (std::memory_order_relaxed); },
+        [&p] { return p.getMeterFeed().sidechainPresent.load (std::memory_order_relaxed); });
     presetBar.setLeadingChip (sidechainChip.get(), velmar::SidechainChip::widthFor);
 
     linkChip = std::make_unique<velmar::LinkChip> (*apvts.getParameter (velmar::ids::link), linkChipOnTooltip,
@@ -146,7 +146,7 @@ VelmarTwinAudioProcessorEditor::VelmarTwinAudioProcessorEditor (VelmarTwinAudioP
 
 void VelmarTwinAudioProcessorEditor::buildChannel (int ch)
 {
-    auto& apvts = processorRef.apvts;
+    auto& apvts = processorRef.getParameterState();
     auto& strip = strips[(size_t) ch];
 
     for (int i = 0; i < Panel::knobsPerChannel; ++i)
@@ -215,7 +215,7 @@ void VelmarTwinAudioProcessorEditor::resized()
     faceplate.setTransform (juce::AffineTransform (s, 0.0f, 0.0f, 0.0f, s, (float) faceplateTop * s));
 
     if (scaleReady)
-        processorRef.apvts.state.setProperty (scaleProperty, (double) s, nullptr);
+        processorRef.getParameterState().state.setProperty (scaleProperty, (double) s, nullptr);
 }
 
 void VelmarTwinAudioProcessorEditor::timerCallback() { tickAt (juce::Time::getMillisecondCounterHiRes()); }
@@ -239,7 +239,7 @@ void VelmarTwinAudioProcessorEditor::tick (float dtSeconds)
     for (int ch = 0; ch < Panel::numChannels; ++ch)
     {
         auto& strip = strips[(size_t) ch];
-        const auto& feed = processorRef.feed[(size_t) ch];
+        const auto& feed = processorRef.getMeterFeed().channels[(size_t) ch];
 
         // Rises show at once; falls are slowed so that short peaks stay readable.
         strip.grDisplayDb = juce::jmax (strip.grDisplayDb - decay, feed.gainReductionDb.load (std::memory_order_relaxed));

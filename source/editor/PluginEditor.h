@@ -9,7 +9,7 @@
 #include "editor/ImageToggle.h"
 #include "editor/LedLayer.h"
 #include "editor/Readout.h"
-#include "presets/PresetBar.h"
+#include "editor/PresetBar.h"
 
 #include <array>
 #include <atomic>

@@ -54,7 +54,7 @@ protected:
         return std::unique_ptr<Editor> (dynamic_cast<Editor*> (processor.createEditorIfNeeded()));
     }
 
-    juce::RangedAudioParameter& param (const juce::String& id) { return *processor.apvts.getParameter (id); }
+    juce::RangedAudioParameter& param (const juce::String& id) { return *processor.getParameterState().getParameter (id); }
 
     void setPlain (const juce::String& id, float plain)
     {
@@ -64,7 +64,7 @@ protected:
 
     void setSwitch (const juce::String& id, bool on) { param (id).setValueNotifyingHost (on ? 1.0f : 0.0f); }
 
-    juce::var storedScale() const { return processor.apvts.state.getProperty (uiScale); }
+    juce::var storedScale() const { return processor.getParameterState().state.getProperty (uiScale); }
 
     VelmarTwinAudioProcessor processor;
 };
@@ -86,16 +86,17 @@ TEST_F (EditorFrame, OpensAtTheStoredScaleClampedToItsLimitsWithoutRewritingIt)
         { 2.0, 2650, 434 },     // above the largest
         { 0.6, 994, 163 },
         { 1.6, 2650, 434 },
-        { "garbage", 994, 163 }, // unreadable text reads as 0 and is clamped
+        { "garbage", 1656, 271 }, // unreadable text opens at the natural size, never clamped from 0
+        { "nan", 1656, 271 },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.stored.toString().toStdString());
         if (c.stored.isVoid())
-            processor.apvts.state.removeProperty (uiScale, nullptr);
+            processor.getParameterState().state.removeProperty (uiScale, nullptr);
         else
-            processor.apvts.state.setProperty (uiScale, c.stored, nullptr);
+            processor.getParameterState().state.setProperty (uiScale, c.stored, nullptr);
 
         auto editor = open();
         ASSERT_NE (editor, nullptr);
@@ -344,7 +345,7 @@ TEST_F (EditorFrame, TooltipsAndTitlesSayWhatEachControlDoes)
 //==============================================================================
 TEST_F (EditorFrame, MetersRiseAtOnceAndFallAtFortyDecibelsPerSecond)
 {
-    auto& feed = processor.feed[0];
+    auto& feed = processor.getMeterFeed().channels[0];
     feed.gainReductionDb = 12.0f;
     auto editor = open();
     const auto& shown = editor->getLedLayer().state;
@@ -372,7 +373,7 @@ TEST_F (EditorFrame, MetersRiseAtOnceAndFallAtFortyDecibelsPerSecond)
 
 TEST_F (EditorFrame, AStalledOrBackwardClockMovesTheMetersByAtMostOneTenthOfASecond)
 {
-    auto& feed = processor.feed[1];
+    auto& feed = processor.getMeterFeed().channels[1];
     feed.gainReductionDb = 20.0f;
     auto editor = open();
     feed.gainReductionDb = 0.0f;
@@ -389,7 +390,7 @@ TEST_F (EditorFrame, AStalledOrBackwardClockMovesTheMetersByAtMostOneTenthOfASec
 
 TEST_F (EditorFrame, TheLampsChangeOnlyWhenTheChangeWouldShow)
 {
-    auto& feed = processor.feed[0];
+    auto& feed = processor.getMeterFeed().channels[0];
     feed.gainReductionDb = 10.0f;
     auto editor = open();
     const auto& shown = editor->getLedLayer().state;
@@ -529,7 +530,7 @@ TEST_F (EditorFrame, ClosingTheWindowWithTheSaveDialogOrTheMenuOpenDoesNotCrash)
         SCOPED_TRACE (menu ? "menu" : "save dialog");
         auto editor = open();
         auto& bar = editor->getPresetBar();
-        const auto current = processor.presetManager.getCurrent();
+        const auto current = processor.getPresetManager().getCurrent();
 
         if (menu)
             bar.showMenu();
@@ -542,6 +543,6 @@ TEST_F (EditorFrame, ClosingTheWindowWithTheSaveDialogOrTheMenuOpenDoesNotCrash)
         runMessagesUntil ([] { return false; }, 200); // late results find nothing to act on
         EXPECT_EQ (modal->getNumModalComponents(), 0);
         EXPECT_EQ (processor.getActiveEditor(), nullptr);
-        EXPECT_EQ (processor.presetManager.getCurrent(), current);
+        EXPECT_EQ (processor.getPresetManager().getCurrent(), current);
     }
 }

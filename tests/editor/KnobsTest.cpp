@@ -118,7 +118,7 @@ class GateKnobTest : public ::testing::Test
 {
 protected:
     VelmarTwinAudioProcessor processor;
-    juce::RangedAudioParameter& rate = *processor.apvts.getParameter ("gateRate_A");
+    juce::RangedAudioParameter& rate = *processor.getParameterState().getParameter ("gateRate_A");
     GateKnob knob { &rate };
     KnobRig rig { knob, 0.3 };
     juce::StringArray readouts;

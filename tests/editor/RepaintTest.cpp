@@ -146,18 +146,18 @@ protected:
 
     void setPlain (const juce::String& id, float plain)
     {
-        auto& p = *processor.apvts.getParameter (id);
+        auto& p = *processor.getParameterState().getParameter (id);
         p.setValueNotifyingHost (p.convertTo0to1 (plain));
     }
 
-    void setSwitch (const juce::String& id, bool on) { processor.apvts.getParameter (id)->setValueNotifyingHost (on ? 1.0f : 0.0f); }
+    void setSwitch (const juce::String& id, bool on) { processor.getParameterState().getParameter (id)->setValueNotifyingHost (on ? 1.0f : 0.0f); }
 
     void publish (float grA, float grB, float gateA, float gateB)
     {
-        processor.feed[0].gainReductionDb = grA;
-        processor.feed[1].gainReductionDb = grB;
-        processor.feed[0].gateGain = gateA;
-        processor.feed[1].gateGain = gateB;
+        processor.getMeterFeed().channels[0].gainReductionDb = grA;
+        processor.getMeterFeed().channels[1].gainReductionDb = grB;
+        processor.getMeterFeed().channels[0].gateGain = gateA;
+        processor.getMeterFeed().channels[1].gateGain = gateB;
     }
 
     VelmarTwinAudioProcessor processor;

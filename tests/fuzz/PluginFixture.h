@@ -21,7 +21,7 @@ public:
 
     void reset() { processor->setStateInformation (initialState.getData(), (int) initialState.getSize()); }
 
-    juce::File presetFolder() const { return processor->presetManager.getFolder(); }
+    juce::File presetFolder() const { return processor->getPresetManager().getFolder(); }
 
     std::vector<float> values() const
     {
@@ -38,7 +38,7 @@ public:
             if (const auto v = p->getValue(); ! (v >= 0.0f && v <= 1.0f))
                 fail (after + " left " + p->getParameterID() + " at " + juce::String (v));
 
-        const auto& manager = processor->presetManager;
+        const auto& manager = processor->getPresetManager();
         if (! juce::isPositiveAndBelow (manager.getCurrent(), (int) manager.getEntries().size()))
             fail (after + " left the current preset at " + juce::String (manager.getCurrent()));
     }

@@ -59,7 +59,7 @@ int presetFolder (const uint8_t* data, size_t size)
 {
     static PluginFixture fixture;
     auto& processor = *fixture.processor;
-    auto& manager = processor.presetManager;
+    auto& manager = processor.getPresetManager();
 
     fixture.reset();
     writeFolder (fixture.presetFolder(), splitAtNul (data, size));

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "core/PluginProcessor.h"
-#include "PresetTestSupport.h"
+#include "support/PresetTestSupport.h"
 
 namespace juce
 {
@@ -178,7 +178,7 @@ protected:
                 return "saved state holds " + id + " twice";
             seen.add (id);
 
-            const auto* p = processor.apvts.getParameter (id);
+            const auto* p = processor.getParameterState().getParameter (id);
             if (p == nullptr)
                 return "saved state holds an unknown parameter '" + id + "'";
             // Read back as the float the parameter holds: the text carries 16 digits of it.
@@ -198,7 +198,7 @@ protected:
     juce::StringArray listedNames() const
     {
         juce::StringArray names;
-        for (const auto& e : processor.presetManager.getEntries())
+        for (const auto& e : processor.getPresetManager().getEntries())
             names.add (e.name);
         return names;
     }
@@ -274,7 +274,7 @@ TEST_F (ConcurrencyTest, EveryHostThreadAtOnceLeavesWholeStatesAndTheLastRestore
     const auto unlinked = apart (false, 0.4f);
     home.put ("Linked Apart.vtwn", presetFile ("Linked Apart", linkedApart));
     home.put ("Broken.vtwn", "<OrrowellPreset name=\"Broken\"><PARAM id=");
-    processor.presetManager.refresh();
+    processor.getPresetManager().refresh();
 
     Values legacy = unlinked;
     legacy.erase (velmar::ids::link);
@@ -295,7 +295,7 @@ TEST_F (ConcurrencyTest, EveryHostThreadAtOnceLeavesWholeStatesAndTheLastRestore
         {
             case 0: restore (blobs[random.nextInt ((int) std::size (blobs))]); break;
             case 1: processor.setCurrentProgram (random.nextInt (processor.getNumPrograms())); break;
-            case 2: processor.presetManager.load (random.nextInt ((int) processor.presetManager.getEntries().size())); break;
+            case 2: processor.getPresetManager().load (random.nextInt ((int) processor.getPresetManager().getEntries().size())); break;
             default:
             {
                 juce::MemoryBlock saved;
@@ -336,7 +336,7 @@ TEST_F (ConcurrencyTest, EveryHostThreadAtOnceLeavesWholeStatesAndTheLastRestore
     EXPECT_EQ (xml->getStringAttribute ("presetName"), "Linked Apart");
     EXPECT_TRUE (xml->getBoolAttribute ("presetIsUser"));
 
-    const auto& manager = processor.presetManager;
+    const auto& manager = processor.getPresetManager();
     EXPECT_EQ (manager.getEntries()[(size_t) manager.getCurrent()].name, "Linked Apart");
     EXPECT_FALSE (manager.isModified());
 }
@@ -348,8 +348,8 @@ TEST_F (ConcurrencyTest, BulkWritesOnAnotherThreadAreNeverMirroredByTheGang)
     const auto first = apart (true, 0.05f);
     const auto second = apart (true, 0.55f);
     home.put ("Apart.vtwn", presetFile ("Apart", second));
-    processor.presetManager.refresh();
-    const auto userIndex = (int) processor.presetManager.getEntries().size() - 1;
+    processor.getPresetManager().refresh();
+    const auto userIndex = (int) processor.getPresetManager().getEntries().size() - 1;
     const auto blob = stateBlob (first, "Init", false);
 
     // Link on from the start, so the gang is mirroring rather than catching up.
@@ -374,7 +374,7 @@ TEST_F (ConcurrencyTest, BulkWritesOnAnotherThreadAreNeverMirroredByTheGang)
         }
         else
         {
-            processor.presetManager.load (userIndex);
+            processor.getPresetManager().load (userIndex);
             expected = &second;
         }
     };

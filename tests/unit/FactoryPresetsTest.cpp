@@ -6,7 +6,7 @@
 #include "core/ControlLaws.h"
 #include "core/PluginProcessor.h"
 #include "presets/FactoryPresets.h"
-#include "PresetTestSupport.h"
+#include "support/PresetTestSupport.h"
 
 namespace
 {
@@ -50,7 +50,7 @@ TEST (FactoryPresets, RatiosBecomeTheKnobPositionsTheRatioParameterHolds)
 
     velmar::test::ScopedConfigHome home;
     VelmarTwinAudioProcessor processor;
-    auto& ratio = *processor.apvts.getParameter ("ratio_A");
+    auto& ratio = *processor.getParameterState().getParameter ("ratio_A");
 
     for (const auto& c : cases)
     {
@@ -155,7 +155,7 @@ TEST (FactoryPresets, EveryValueLiesInsideItsParameterRange)
     {
         for (const auto& [id, value] : preset.values)
         {
-            auto* p = processor.apvts.getParameter (id);
+            auto* p = processor.getParameterState().getParameter (id);
             ASSERT_NE (p, nullptr) << id;
             const auto& range = p->getNormalisableRange();
             EXPECT_GE (value, range.start) << preset.name << ' ' << id;

@@ -2,7 +2,7 @@
 
 #include "core/ChannelGang.h"
 #include "core/PluginProcessor.h"
-#include "PresetTestSupport.h"
+#include "support/PresetTestSupport.h"
 
 namespace
 {
@@ -16,9 +16,9 @@ protected:
     velmar::test::ScopedConfigHome home;
     VelmarTwinAudioProcessor processor;
     velmar::ChannelGang gang { [this] { return param ("link").getValue() > 0.5f; },
-                               VelmarTwinAudioProcessor::gangedPairs (processor.apvts) };
+                               velmar::StereoLink::gangedPairs (processor.getParameterState()) };
 
-    juce::RangedAudioParameter& param (const juce::String& id) { return *processor.apvts.getParameter (id); }
+    juce::RangedAudioParameter& param (const juce::String& id) { return *processor.getParameterState().getParameter (id); }
     float value (const juce::String& id) { return param (id).getValue(); }
     void set (const juce::String& id, float normalised) { param (id).setValueNotifyingHost (normalised); }
 
@@ -160,7 +160,7 @@ TEST_F (GangTest, LinkTurnedOnByABulkWriteCopiesNothing)
 
 TEST_F (GangTest, APresetLoadBracketedByTheGangKeepsBothChannelsAsLoaded)
 {
-    auto& presets = processor.presetManager;
+    auto& presets = processor.getPresetManager();
     presets.setGang (&gang);
 
     home.put ("Split.vtwn", "<OrrowellPreset name=\"Split\"><PARAM id=\"link\" value=\"1\"/>"

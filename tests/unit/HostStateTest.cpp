@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/PluginProcessor.h"
-#include "PresetTestSupport.h"
+#include "support/PresetTestSupport.h"
 
 namespace
 {
@@ -11,7 +11,7 @@ protected:
     velmar::test::ScopedConfigHome home;
     VelmarTwinAudioProcessor processor;
 
-    juce::RangedAudioParameter& param (const juce::String& id) { return *processor.apvts.getParameter (id); }
+    juce::RangedAudioParameter& param (const juce::String& id) { return *processor.getParameterState().getParameter (id); }
     float plain (const juce::String& id) { return param (id).convertFrom0to1 (param (id).getValue()); }
     void setPlain (const juce::String& id, float v) { param (id).setValueNotifyingHost (param (id).convertTo0to1 (v)); }
 
@@ -54,7 +54,7 @@ protected:
     // The state text with the given PARAM removed, as a state from an older build would read.
     juce::String stateWithout (const juce::String& id)
     {
-        auto xml = processor.apvts.copyState().createXml();
+        auto xml = processor.getParameterState().copyState().createXml();
         for (auto* child : xml->getChildIterator())
             if (child->getStringAttribute ("id") == id)
             {
@@ -92,8 +92,8 @@ TEST_F (HostStateTest, FreshStateIsTheEnvelopeAroundASingleLineTreeOfDefaults)
 TEST_F (HostStateTest, RestoreBringsBackEveryParameterAndTellsTheHostOfEachChange)
 {
     moveEverything();
-    processor.presetManager.saveUser ("Saved");
-    processor.apvts.state.setProperty ("uiScale", 1.25, nullptr);
+    processor.getPresetManager().saveUser ("Saved");
+    processor.getParameterState().state.setProperty ("uiScale", 1.25, nullptr);
     const auto saved = values();
     const auto blob = save();
 
@@ -113,8 +113,8 @@ TEST_F (HostStateTest, RestoreBringsBackEveryParameterAndTellsTheHostOfEachChang
             untouched.add (id);
         }
     }
-    processor.apvts.state.setProperty ("uiScale", 2.0, nullptr);
-    ASSERT_TRUE (processor.presetManager.isModified());
+    processor.getParameterState().state.setProperty ("uiScale", 2.0, nullptr);
+    ASSERT_TRUE (processor.getPresetManager().isModified());
 
     velmar::test::ParameterEvents events (processor);
     restore (blob);
@@ -130,9 +130,9 @@ TEST_F (HostStateTest, RestoreBringsBackEveryParameterAndTellsTheHostOfEachChang
     for (const auto& id : untouched)
         EXPECT_FALSE (notified.contains (id)) << id;
 
-    EXPECT_EQ ((double) processor.apvts.state.getProperty ("uiScale"), 1.25);
-    EXPECT_EQ (processor.presetManager.getEntries()[(size_t) processor.presetManager.getCurrent()].name, "Saved");
-    EXPECT_FALSE (processor.presetManager.isModified()); // the restored values are the new reference
+    EXPECT_EQ ((double) processor.getParameterState().state.getProperty ("uiScale"), 1.25);
+    EXPECT_EQ (processor.getPresetManager().getEntries()[(size_t) processor.getPresetManager().getCurrent()].name, "Saved");
+    EXPECT_FALSE (processor.getPresetManager().isModified()); // the restored values are the new reference
 }
 
 TEST_F (HostStateTest, UnreadableBlobsChangeNothing)
@@ -141,7 +141,7 @@ TEST_F (HostStateTest, UnreadableBlobsChangeNothing)
     const auto good = save();
     const auto goodText = juce::String::fromUTF8 ((const char*) good.getData() + 8, (int) good.getSize() - 9);
 
-    processor.presetManager.load (5);
+    processor.getPresetManager().load (5);
     setPlain ("threshold_A", 3.0f); // modified on top of the preset
 
     // The envelope by hand: magic, a length field, the text as given.
@@ -174,16 +174,16 @@ TEST_F (HostStateTest, UnreadableBlobsChangeNothing)
     };
 
     const auto values = this->values();
-    const auto tree = processor.apvts.state.createXml()->toString();
-    const auto current = processor.presetManager.getCurrent();
+    const auto tree = processor.getParameterState().state.createXml()->toString();
+    const auto current = processor.getPresetManager().getCurrent();
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
         processor.setStateInformation (c.blob.getData(), (int) c.blob.getSize());
         EXPECT_EQ (this->values(), values);
-        EXPECT_EQ (processor.apvts.state.createXml()->toString(), tree);
-        EXPECT_EQ (processor.presetManager.getCurrent(), current);
-        EXPECT_TRUE (processor.presetManager.isModified());
+        EXPECT_EQ (processor.getParameterState().state.createXml()->toString(), tree);
+        EXPECT_EQ (processor.getPresetManager().getCurrent(), current);
+        EXPECT_TRUE (processor.getPresetManager().isModified());
     }
 }
 
@@ -195,7 +195,7 @@ TEST_F (HostStateTest, LengthFieldBeyondAnIntactBlobReadsTheBytesPresent)
     const auto saved = values();
     static_cast<juce::uint8*> (blob.getData())[5] = 0x7f; // length grows by ~8 MB
 
-    processor.presetManager.load (0);
+    processor.getPresetManager().load (0);
     restore (blob);
     EXPECT_EQ (values().size(), saved.size());
     for (size_t i = 0; i < saved.size(); ++i)
@@ -214,7 +214,7 @@ TEST_F (HostStateTest, StatesFromBeforeTheLinkSwitchRestoreUnlinked)
     {
         SCOPED_TRACE (c.what);
         setPlain ("link", c.savedLink);
-        const auto text = c.dropLink ? stateWithout ("link") : processor.apvts.copyState().createXml()->toString();
+        const auto text = c.dropLink ? stateWithout ("link") : processor.getParameterState().copyState().createXml()->toString();
         setPlain ("link", 1.0f - c.savedLink);
         restore (wrap (text));
         EXPECT_EQ (plain ("link"), c.expected);
@@ -224,7 +224,7 @@ TEST_F (HostStateTest, StatesFromBeforeTheLinkSwitchRestoreUnlinked)
 TEST_F (HostStateTest, MissingOrValuelessParametersReturnToDefaults)
 {
     moveEverything();
-    auto xml = processor.apvts.copyState().createXml();
+    auto xml = processor.getParameterState().copyState().createXml();
     xml->removeChildElement (xml->getChildByAttribute ("id", "attack_A"), true);
     xml->getChildByAttribute ("id", "output_B")->removeAttribute ("value");
     xml->getChildByAttribute ("id", "release_A")->setAttribute ("value", "nan");
@@ -238,13 +238,13 @@ TEST_F (HostStateTest, MissingOrValuelessParametersReturnToDefaults)
     EXPECT_FLOAT_EQ (plain ("release_A"), 0.15f);
     EXPECT_FLOAT_EQ (plain ("threshold_A"), threshold);
     // Unknown entries ride along in the tree for whichever build understands them.
-    EXPECT_TRUE (processor.apvts.state.getChildWithProperty ("id", "fromTheFuture").isValid());
+    EXPECT_TRUE (processor.getParameterState().state.getChildWithProperty ("id", "fromTheFuture").isValid());
 }
 
 TEST_F (HostStateTest, RestoreReselectsTheNamedPresetByNameAndKind)
 {
-    processor.presetManager.saveUser ("Brickwall"); // a user preset sharing a factory name
-    const auto userIndex = processor.presetManager.getCurrent();
+    processor.getPresetManager().saveUser ("Brickwall"); // a user preset sharing a factory name
+    const auto userIndex = processor.getPresetManager().getCurrent();
     const auto factoryIndex = 27; // "Brickwall" in the factory list
 
     struct Case { const char* attributes; int expected; };
@@ -259,9 +259,9 @@ TEST_F (HostStateTest, RestoreReselectsTheNamedPresetByNameAndKind)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.attributes);
-        processor.presetManager.load (12);
+        processor.getPresetManager().load (12);
         restore (wrap (juce::String ("<VelmarTwin ") + c.attributes + "><PARAM id=\"link\" value=\"1\"/></VelmarTwin>"));
-        EXPECT_EQ (processor.presetManager.getCurrent(), c.expected);
-        EXPECT_FALSE (processor.presetManager.isModified());
+        EXPECT_EQ (processor.getPresetManager().getCurrent(), c.expected);
+        EXPECT_FALSE (processor.getPresetManager().isModified());
     }
 }

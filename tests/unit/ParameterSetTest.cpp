@@ -15,7 +15,7 @@ protected:
 
     juce::RangedAudioParameter& param (const juce::String& id)
     {
-        auto* p = processor.apvts.getParameter (id);
+        auto* p = processor.getParameterState().getParameter (id);
         EXPECT_NE (p, nullptr) << id;
         return *p;
     }

@@ -7,7 +7,7 @@
 
 #include "core/PluginProcessor.h"
 #include "presets/UserFolder.h"
-#include "PresetTestSupport.h"
+#include "support/PresetTestSupport.h"
 
 namespace
 {
@@ -18,11 +18,11 @@ class PresetManagerTest : public ::testing::Test
 protected:
     velmar::test::ScopedConfigHome home; // before the processor, which lists the folder
     VelmarTwinAudioProcessor processor;
-    velmar::PresetManager& presets = processor.presetManager;
+    velmar::PresetManager& presets = processor.getPresetManager();
 
     juce::RangedAudioParameter& param (const juce::String& id)
     {
-        auto* p = processor.apvts.getParameter (id);
+        auto* p = processor.getParameterState().getParameter (id);
         if (p == nullptr)
             throw std::runtime_error ("no parameter " + id.toStdString());
         return *p;
@@ -398,7 +398,7 @@ TEST_F (PresetManagerTest, BrokenOrForeignFilesChangeNothingWhenLoaded)
 
     presets.load (indexOf ("Brickwall", false));
     setPlain ("threshold_A", -12.0f); // a user edit on top, so the snapshot differs from the values
-    velmar::ChannelGang gang ([] { return true; }, VelmarTwinAudioProcessor::gangedPairs (processor.apvts));
+    velmar::ChannelGang gang ([] { return true; }, velmar::StereoLink::gangedPairs (processor.getParameterState()));
     presets.setGang (&gang);
 
     for (const char* name : { "Broken", "Foreign", "Vanishing" })

@@ -26,7 +26,7 @@ public:
 
     void set (const juce::String& id, float plain)
     {
-        auto* p = processor.apvts.getParameter (id);
+        auto* p = processor.getParameterState().getParameter (id);
         jassert (p != nullptr);
         p->setValueNotifyingHost (p->convertTo0to1 (plain));
     }
@@ -64,8 +64,8 @@ public:
         return run (block, main, key);
     }
 
-    float gainReduction (int channel) const { return processor.feed[(size_t) channel].gainReductionDb.load(); }
-    float gateGain (int channel) const { return processor.feed[(size_t) channel].gateGain.load(); }
+    float gainReduction (int channel) const { return processor.getMeterFeed().channels[(size_t) channel].gainReductionDb.load(); }
+    float gateGain (int channel) const { return processor.getMeterFeed().channels[(size_t) channel].gateGain.load(); }
 
     static Signal sine (float amplitude, double hz = 1000.0, double rate = 48000.0)
     {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/PluginProcessor.h"
-#include "PresetTestSupport.h"
+#include "support/PresetTestSupport.h"
 
 namespace
 {
@@ -13,7 +13,7 @@ protected:
 
     float plain (const juce::String& id)
     {
-        auto& p = *processor.apvts.getParameter (id);
+        auto& p = *processor.getParameterState().getParameter (id);
         return p.convertFrom0to1 (p.getValue());
     }
 
@@ -30,7 +30,7 @@ protected:
 TEST_F (ProgramsTest, TheHostSeesTheFactoryListAsItsPrograms)
 {
     ASSERT_EQ (processor.getNumPrograms(), 31);
-    const auto& factory = processor.presetManager.getFactory();
+    const auto& factory = processor.getPresetManager().getFactory();
     for (int i = 0; i < 31; ++i)
         EXPECT_EQ (processor.getProgramName (i), factory[(size_t) i].name) << i;
 
@@ -67,7 +67,7 @@ TEST_F (ProgramsTest, SelectingAProgramLoadsItsFactoryPreset)
 TEST_F (ProgramsTest, AUserPresetIsNotAProgram)
 {
     processor.setCurrentProgram (12);
-    processor.presetManager.saveUser ("Mine");
+    processor.getPresetManager().saveUser ("Mine");
     EXPECT_EQ (processor.getCurrentProgram(), 0);
     EXPECT_EQ (processor.getNumPrograms(), 31);
 }

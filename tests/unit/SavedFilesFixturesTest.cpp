@@ -11,7 +11,7 @@
 #include <cmath>
 
 #include "core/PluginProcessor.h"
-#include "PresetTestSupport.h"
+#include "support/PresetTestSupport.h"
 
 namespace
 {
@@ -77,7 +77,7 @@ const juce::StringArray stateAttributes { "presetName", "presetIsUser", "uiScale
 
 void setPlain (VelmarTwinAudioProcessor& processor, const juce::String& id, float plain)
 {
-    auto* p = processor.apvts.getParameter (id);
+    auto* p = processor.getParameterState().getParameter (id);
     p->setValueNotifyingHost (p->convertTo0to1 (plain));
 }
 
@@ -100,7 +100,7 @@ void writeFixtures (const juce::File& folder)
     {
         VelmarTwinAudioProcessor processor;
         processor.setCurrentProgram (5); // Room Smash
-        processor.apvts.state.setProperty ("uiScale", 1.25, nullptr);
+        processor.getParameterState().state.setProperty ("uiScale", 1.25, nullptr);
         writeState (processor, "factory-program-scaled-editor");
     }
     {
@@ -117,14 +117,14 @@ void writeFixtures (const juce::File& folder)
         setPlain (processor, "hard_B", 1.0f);
         setPlain (processor, "power", 0.0f);
         setPlain (processor, "scExternal", 1.0f);
-        processor.presetManager.saveUser ("Split Desk");
+        processor.getPresetManager().saveUser ("Split Desk");
         writeState (processor, "unlinked-everything-moved-user-preset");
 
-        const auto preset = processor.presetManager.fileForName ("Split Desk");
+        const auto preset = processor.getPresetManager().fileForName ("Split Desk");
         preset.copyFileTo (folder.getChildFile ("Split Desk.vtwn"));
 
         VelmarTwinAudioProcessor fresh;
-        fresh.presetManager.load (velmar::test::entryIndex (fresh.presetManager, "Split Desk", true));
+        fresh.getPresetManager().load (velmar::test::entryIndex (fresh.getPresetManager(), "Split Desk", true));
         folder.getChildFile ("Split Desk.expected").replaceWithText (describe (fresh, stateAttributes), false, false, "\n");
         preset.deleteFile();
     }
@@ -165,7 +165,7 @@ TEST (SavedFilesFixtures, EveryReleasedUserPresetLoadsExactly)
         ASSERT_TRUE (file.copyFileTo (home.presets().getChildFile (file.getFileName())));
 
         VelmarTwinAudioProcessor processor;
-        auto& presets = processor.presetManager;
+        auto& presets = processor.getPresetManager();
         const auto index = velmar::test::entryIndex (presets, file.getFileNameWithoutExtension(), true);
         ASSERT_GE (index, 0);
 

@@ -157,39 +157,39 @@ TEST (SignalPath, EmptyBlockTouchesOnlyTheSideChainStatus)
     rig.prepare();
     rig.runFor (4800, ProcessorRig::sine (0.5f), ProcessorRig::sine (0.1f));
     const auto gr = rig.gainReduction (0);
-    const auto level = rig.processor.sidechainLevelDb.load();
-    ASSERT_TRUE (rig.processor.sidechainPresent.load());
+    const auto level = rig.processor.getMeterFeed().sidechainLevelDb.load();
+    ASSERT_TRUE (rig.processor.getMeterFeed().sidechainPresent.load());
 
     rig.run (0, ProcessorRig::sine (0.5f));
     EXPECT_EQ (rig.gainReduction (0), gr);
-    EXPECT_FLOAT_EQ (rig.processor.sidechainLevelDb.load(), level - 3.0f);
-    EXPECT_FALSE (rig.processor.sidechainPresent.load());
+    EXPECT_FLOAT_EQ (rig.processor.getMeterFeed().sidechainLevelDb.load(), level - 3.0f);
+    EXPECT_FALSE (rig.processor.getMeterFeed().sidechainPresent.load());
 }
 
 TEST (SignalPath, SideChainLevelAndPresenceTimeline)
 {
     ProcessorRig rig (Set::stereo(), Set::stereo(), 48000.0, 480);
     rig.prepare();
-    EXPECT_FALSE (rig.processor.sidechainPresent.load()) << "a fresh instance has seen no key";
+    EXPECT_FALSE (rig.processor.getMeterFeed().sidechainPresent.load()) << "a fresh instance has seen no key";
 
     const auto minus60 = [] (int, juce::int64) { return 0.001f; };
     rig.runFor (4800, ProcessorRig::silence(), minus60);
-    EXPECT_NEAR (rig.processor.sidechainLevelDb.load(), -60.0f, 0.01f);
-    EXPECT_TRUE (rig.processor.sidechainPresent.load());
+    EXPECT_NEAR (rig.processor.getMeterFeed().sidechainLevelDb.load(), -60.0f, 0.01f);
+    EXPECT_TRUE (rig.processor.getMeterFeed().sidechainPresent.load());
 
     // The key stops: the level falls 3 dB a block, presence holds for two seconds.
     rig.run (480, ProcessorRig::silence(), ProcessorRig::silence());
-    EXPECT_NEAR (rig.processor.sidechainLevelDb.load(), -63.0f, 0.01f);
+    EXPECT_NEAR (rig.processor.getMeterFeed().sidechainLevelDb.load(), -63.0f, 0.01f);
     rig.runFor (96000 - 960, ProcessorRig::silence(), ProcessorRig::silence());
-    EXPECT_TRUE (rig.processor.sidechainPresent.load());
+    EXPECT_TRUE (rig.processor.getMeterFeed().sidechainPresent.load());
     rig.run (480, ProcessorRig::silence(), ProcessorRig::silence());
-    EXPECT_FALSE (rig.processor.sidechainPresent.load());
-    EXPECT_EQ (rig.processor.sidechainLevelDb.load(), -120.0f);
+    EXPECT_FALSE (rig.processor.getMeterFeed().sidechainPresent.load());
+    EXPECT_EQ (rig.processor.getMeterFeed().sidechainLevelDb.load(), -120.0f);
 
     const auto minus80 = [] (int, juce::int64) { return 0.0001f; };
     rig.runFor (4800, ProcessorRig::silence(), minus80);
-    EXPECT_NEAR (rig.processor.sidechainLevelDb.load(), -80.0f, 0.01f);
-    EXPECT_FALSE (rig.processor.sidechainPresent.load());
+    EXPECT_NEAR (rig.processor.getMeterFeed().sidechainLevelDb.load(), -80.0f, 0.01f);
+    EXPECT_FALSE (rig.processor.getMeterFeed().sidechainPresent.load());
 }
 
 TEST (SignalPath, WithoutSideChainBusTheLevelRestsAtTheFloor)
@@ -197,8 +197,8 @@ TEST (SignalPath, WithoutSideChainBusTheLevelRestsAtTheFloor)
     ProcessorRig rig (Set::stereo(), Set::disabled());
     rig.prepare();
     rig.runFor (48000, ProcessorRig::sine (0.5f));
-    EXPECT_EQ (rig.processor.sidechainLevelDb.load(), -120.0f);
-    EXPECT_FALSE (rig.processor.sidechainPresent.load());
+    EXPECT_EQ (rig.processor.getMeterFeed().sidechainLevelDb.load(), -120.0f);
+    EXPECT_FALSE (rig.processor.getMeterFeed().sidechainPresent.load());
 }
 
 TEST (SignalPath, BeforePrepareChangesApplyWithoutRamps)

@@ -15,7 +15,7 @@
 
 #include "AllocationProbe.h"
 #include "core/PluginProcessor.h"
-#include "PresetTestSupport.h"
+#include "support/PresetTestSupport.h"
 
 namespace
 {
@@ -169,7 +169,7 @@ private:
         if (random.nextInt (20) == 0)
             for (const auto* id : { velmar::ids::link, velmar::ids::power, velmar::ids::scExternal })
                 if (random.nextBool())
-                    if (auto* p = processor.apvts.getParameter (id))
+                    if (auto* p = processor.getParameterState().getParameter (id))
                         p->setValueNotifyingHost (p->getValue() > 0.5f ? 0.0f : 1.0f);
     }
 
@@ -215,15 +215,15 @@ private:
         }
 
         // The values published for the editor leave the plug-in too.
-        for (const auto& f : processor.feed)
+        for (const auto& f : processor.getMeterFeed().channels)
         {
             const auto gr = f.gainReductionDb.load();
             const auto gate = f.gateGain.load();
             if (! std::isfinite (gr) || gr < 0.0f || ! (gate >= 0.0f && gate <= 1.0f))
                 return "meter feed reads " + juce::String (gr) + " dB reduction, gate gain " + juce::String (gate);
         }
-        if (! std::isfinite (processor.sidechainLevelDb.load()))
-            return "side-chain level reads " + juce::String (processor.sidechainLevelDb.load());
+        if (! std::isfinite (processor.getMeterFeed().sidechainLevelDb.load()))
+            return "side-chain level reads " + juce::String (processor.getMeterFeed().sidechainLevelDb.load());
         return {};
     }
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/PluginProcessor.h"
-#include "PresetTestSupport.h"
+#include "support/PresetTestSupport.h"
 
 namespace
 {

@@ -14,19 +14,19 @@ int run (const juce::File& output)
     VelmarTwinAudioProcessor processor;
 
     // A preset that compresses and gates, so the picture shows a panel in use.
-    const auto& entries = processor.presetManager.getEntries();
+    const auto& entries = processor.getPresetManager().getEntries();
     for (int i = 0; i < (int) entries.size(); ++i)
         if (entries[(size_t) i].name == "Kick Gate & Punch")
-            processor.presetManager.load (i);
+            processor.getPresetManager().load (i);
 
     // What the audio thread would publish in the middle of a loud passage: A pumping hard,
     // B lighter, A's gate open and B's closing.
-    processor.feed[0].gainReductionDb = 11.0f;
-    processor.feed[1].gainReductionDb = 5.0f;
-    processor.feed[0].gateGain = 1.0f;
-    processor.feed[1].gateGain = 0.25f;
+    processor.getMeterFeed().channels[0].gainReductionDb = 11.0f;
+    processor.getMeterFeed().channels[1].gainReductionDb = 5.0f;
+    processor.getMeterFeed().channels[0].gateGain = 1.0f;
+    processor.getMeterFeed().channels[1].gateGain = 0.25f;
 
-    processor.apvts.state.setProperty (VelmarTwinAudioProcessorEditor::scaleProperty, 1.0, nullptr);
+    processor.getParameterState().state.setProperty (VelmarTwinAudioProcessorEditor::scaleProperty, 1.0, nullptr);
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
     auto* panel = dynamic_cast<VelmarTwinAudioProcessorEditor*> (editor.get());
     if (panel == nullptr)

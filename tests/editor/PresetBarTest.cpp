@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "core/PluginProcessor.h"
-#include "presets/PresetBar.h"
-#include "PresetTestSupport.h"
+#include "editor/PresetBar.h"
+#include "support/PresetTestSupport.h"
 
 namespace juce
 {
@@ -128,7 +128,7 @@ protected:
     ScopedQuietXErrors quietXErrors;
     velmar::test::ScopedConfigHome home; // before the processor, which lists the folder
     VelmarTwinAudioProcessor processor;
-    velmar::PresetManager& presets = processor.presetManager;
+    velmar::PresetManager& presets = processor.getPresetManager();
     std::unique_ptr<PresetBar> bar = std::make_unique<PresetBar> (presets);
     juce::Array<juce::File> revealed;
 
@@ -172,7 +172,7 @@ protected:
         press (centre, centre);
     }
 
-    juce::RangedAudioParameter& param (const char* id) { return *processor.apvts.getParameter (id); }
+    juce::RangedAudioParameter& param (const char* id) { return *processor.getParameterState().getParameter (id); }
 
     juce::Image render() { return bar->createComponentSnapshot (bar->getLocalBounds(), true, 1.0f); }
 };

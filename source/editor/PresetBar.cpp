@@ -1,4 +1,4 @@
-#include "presets/PresetBar.h"
+#include "editor/PresetBar.h"
 
 #include <algorithm>
 

@@ -1,0 +1,39 @@
+#include "core/HostPrograms.h"
+
+namespace velmar
+{
+int HostPrograms::count() const
+{
+    return (int) presets.getFactory().size();
+}
+
+int HostPrograms::current() const
+{
+    const auto& entries = presets.getEntries();
+    const auto index = presets.getCurrent();
+    if (juce::isPositiveAndBelow (index, (int) entries.size()) && entries[(size_t) index].isFactory)
+        return entries[(size_t) index].factoryIndex;
+    return 0; // user presets are not programs
+}
+
+juce::String HostPrograms::name (int index) const
+{
+    const auto& factory = presets.getFactory();
+    if (factory.empty())
+        return {};
+    return factory[(size_t) juce::jlimit (0, (int) factory.size() - 1, index)].name;
+}
+
+void HostPrograms::select (int index)
+{
+    if (! juce::isPositiveAndBelow (index, count()))
+        return;
+
+    // No request to the host follows: from the host's own thread the wrapper would pass it on as
+    // a restart that the host queues for later, by which time the instance may be gone, and it
+    // would echo the program parameter back to the host inside the host's own call. The values
+    // reach the host as ordinary parameter changes: directly on the message thread, and from any
+    // other thread announced there by the preset manager.
+    presets.load (index);
+}
+} // namespace velmar
