@@ -1,7 +1,8 @@
 #pragma once
 
-// Ranges and defaults of the parameters in plain units, free of the framework so that tools which
-// drive the hosted plug-in can validate values with the same numbers the plug-in registers.
+// Ranges and defaults of the continuous parameters in plain units, and the shape of a switch's,
+// for the parameter table. Free of the framework so that tools which drive the hosted plug-in
+// validate values with the same numbers the plug-in registers.
 namespace velmar::ranges
 {
 struct Range
@@ -22,17 +23,4 @@ inline constexpr Range gate { -70.0f, -10.0f, 0.1f, -70.0f, false, false };
 inline constexpr Range gateRate { 0.02f, 2.0f, 0.0f, 0.05f, true, false };
 
 constexpr Range switchRange (bool on) { return { 0.0f, 1.0f, 1.0f, on ? 1.0f : 0.0f, false, true }; }
-
-// Per-channel ranges in the order of the channel table (threshold ... meterOut).
-inline constexpr Range channel[] = {
-    threshold, ratio, attack, release, output, gate, gateRate,
-    switchRange (true),  // comp
-    switchRange (true),  // peak
-    switchRange (false), // hard
-    switchRange (true),  // meterOut
-};
-
-inline constexpr Range link = switchRange (true);
-inline constexpr Range power = switchRange (true);
-inline constexpr Range scExternal = switchRange (false);
 } // namespace velmar::ranges

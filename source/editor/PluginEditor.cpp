@@ -1,16 +1,22 @@
 #include "editor/PluginEditor.h"
 
 #include "BinaryData.h"
+#include "core/ControlLaws.h"
+#include "core/ParameterTable.h"
 #include "core/PluginProcessor.h"
 #include "editor/Panel.h"
 #include "editor/StoredScale.h"
 
 namespace
 {
-using Processor = VelmarTwinAudioProcessor;
+namespace ids = velmar::ids;
 
-const char* const knobBases[Panel::knobsPerChannel] = { "threshold", "ratio", "attack", "release", "output", "gate" };
-const char* const toggleBases[Panel::buttonsPerChannel] = { "comp", "peak", "hard" };
+// The knobs and buttons of a channel strip, left to right as printed.
+const ids::ChannelParam knobParams[Panel::knobsPerChannel] = { ids::threshold, ids::ratio, ids::attack,
+                                                               ids::release, ids::output, ids::gate };
+const ids::ChannelParam toggleParams[Panel::buttonsPerChannel] = { ids::comp, ids::peak, ids::hard };
+
+juce::String channelId (ids::ChannelParam which, int channel) { return velmar::params::channelId (which, channel); }
 
 const char* const gateTooltip =
     "GATE threshold (Off ... -10 dBu). Alt/Option-drag sets the gate Rate (20 ms ... 2 s)";
@@ -70,7 +76,7 @@ std::atomic<float>& rawValue (juce::AudioProcessorValueTreeState& apvts, const j
 VelmarTwinAudioProcessorEditor::VelmarTwinAudioProcessorEditor (VelmarTwinAudioProcessor& p)
     : juce::AudioProcessorEditor (p), processorRef (p), presetBar (p.getPresetManager()),
       switches { &rawValue (p.getParameterState(), velmar::ids::power), &rawValue (p.getParameterState(), velmar::ids::link),
-                 { &rawValue (p.getParameterState(), Processor::pid ("gate", 0)), &rawValue (p.getParameterState(), Processor::pid ("gate", 1)) } }
+                 { &rawValue (p.getParameterState(), channelId (ids::gate, 0)), &rawValue (p.getParameterState(), channelId (ids::gate, 1)) } }
 {
     auto& apvts = processorRef.getParameterState();
 
@@ -151,14 +157,14 @@ void VelmarTwinAudioProcessorEditor::buildChannel (int ch)
 
     for (int i = 0; i < Panel::knobsPerChannel; ++i)
     {
-        const auto id = Processor::pid (knobBases[i], ch);
+        const auto id = channelId (knobParams[i], ch);
         auto* param = apvts.getParameter (id);
         jassert (param != nullptr);
 
         std::unique_ptr<ChromeKnob> knob;
-        if (i == Panel::knobsPerChannel - 1)
+        if (knobParams[i] == ids::gate)
         {
-            auto gate = std::make_unique<GateKnob> (apvts.getParameter (Processor::pid ("gateRate", ch)));
+            auto gate = std::make_unique<GateKnob> (apvts.getParameter (channelId (ids::gateRate, ch)));
             gate->setTooltip (gateTooltip);
             auto* gateKnob = gate.get();
             gate->onReadout = [this, gateKnob] (const juce::String& text) {
@@ -192,7 +198,7 @@ void VelmarTwinAudioProcessorEditor::buildChannel (int ch)
         toggle->setTooltip (toggleTooltips[i]);
         faceplate.addAndMakeVisible (*toggle);
         strip.toggleAttachments[(size_t) i] = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
-            apvts, Processor::pid (toggleBases[i], ch), *toggle);
+            apvts, channelId (toggleParams[i], ch), *toggle);
         strip.toggles[(size_t) i] = std::move (toggle);
     }
 }
@@ -246,7 +252,7 @@ void VelmarTwinAudioProcessorEditor::tick (float dtSeconds)
         next.gainReductionDb[(size_t) ch] = strip.grDisplayDb;
 
         // Linked, both lamps follow channel A's threshold, since the gang mirrors it onto B anyway.
-        next.gateEnabled[(size_t) ch] = ! (switches.gate[link ? 0 : (size_t) ch]->load() <= -69.99f);
+        next.gateEnabled[(size_t) ch] = ! velmar::laws::gateIsOff (switches.gate[link ? 0 : (size_t) ch]->load());
         next.gateGain[(size_t) ch] = feed.gateGain.load (std::memory_order_relaxed);
     }
     next.powerOn = power;
