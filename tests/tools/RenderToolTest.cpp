@@ -7,6 +7,7 @@
 #include "hosting/PluginHost.h"
 
 #include <csignal>
+#include <set>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -283,6 +284,18 @@ protected:
         writePreset (presetFolder(), "fixture", "Fixture Punch", { { "threshold_A", "-25" }, { "power", "0" } });
         presetFolder().getChildFile ("broken.vtwn").replaceWithText ("<OrrowellPreset name=\"Broken\"><PARAM");
         writeRawAudio (file ("float64.wav"), { "64-bit float WAV", false, 64, true }, 2, { 0, 0 });
+        writeAudio (file ("three.flac"), flac, 3, 48000.0, 0.2, 16);
+        // The first page of an Ogg stream whose first packet is an Opus header.
+        {
+            juce::MemoryOutputStream out;
+            out.write ("OggS", 4);
+            out.writeRepeatedByte (0, 22);
+            out.writeByte (1);  // one segment
+            out.writeByte (19); // of 19 bytes
+            out.write ("OpusHead", 8);
+            out.writeRepeatedByte (0, 11);
+            file ("opus.ogg").replaceWithData (out.getData(), out.getDataSize());
+        }
     }
 
     void TearDown() override { dir.deleteRecursively(); }
@@ -352,6 +365,8 @@ protected:
     juce::File dir;
     juce::WavAudioFormat wav;
     juce::AiffAudioFormat aiff;
+    juce::FlacAudioFormat flac;
+    juce::OggVorbisAudioFormat ogg;
 };
 
 //==============================================================================
@@ -409,6 +424,16 @@ const BadInput badInputs[] = {
     { "broken user preset asked for by its file name", { "--preset", "broken", "@/in.wav", "@/out.wav" },
       { "broken.vtwn cannot be loaded", "not readable XML" } },
     { "--list-presets with files", { "--list-presets", "@/out.wav" }, { "--list-presets takes no files" } },
+    { "two inputs would share an output name", { "--out-dir", "@/folder", "@/in.wav", "@/elsewhere/in.wav" },
+      { "would both be written to", "folder/in.wav" } },
+    { "batch output would overwrite an input", { "--out-dir", "@", "@/in.wav" }, { "would overwrite the input", "in.wav" } },
+    { "--out-dir that does not exist", { "--out-dir", "@/nowhere", "@/in.wav" }, { "nowhere", "no such folder" } },
+    { "--jobs not a number", { "--out-dir", "@/folder", "--jobs", "two", "@/in.wav" }, { "--jobs takes a whole number" } },
+    { "--format not one the renderer writes", { "--out-dir", "@/folder", "--format", "mp3", "@/in.wav" },
+      { "--format takes wav, aiff or flac" } },
+    { "--plot not a PNG", { "--demo", "--plot", "@/levels.jpg", "@/out.wav" }, { "levels.jpg", "PNG" } },
+    { "Ogg file with Opus in it", { "@/opus.ogg", "@/out.wav" }, { "Ogg file with Opus audio", "Ogg Vorbis" } },
+    { "FLAC with three channels", { "@/three.flac", "@/out.wav" }, { "has 3 channels" } },
 };
 
 TEST_F (RenderToolTest, BadInputEndsInOneLineAndNoOutput)
@@ -872,5 +897,264 @@ TEST_F (RenderToolWithPluginTest, SavedStateIsRestoredBeforeRendering)
 
     for (const auto& run : runs)
         EXPECT_TRUE (run.out.contains ("threshold_A=-30.0 dBu")) << run.out;
+}
+//==============================================================================
+// Every format pair a user meets: the output's extension picks its format, the input's bit
+// depth stays where that format holds it. With the power off the plug-in passes the audio
+// through, so a lossless output at least as deep as its input must hand back every code.
+struct FormatCase
+{
+    const char* name;
+    const char* inputName;  // written by the framework's writer of that extension
+    int inputBits;          // 0 for Ogg Vorbis, which has none
+    const char* outputName;
+    const char* outputFormat;
+    int outputBits;
+    bool bitForBit;
+    const char* warning;    // on stderr; null for none
+};
+
+const FormatCase formatCases[] = {
+    { "16-bit WAV to FLAC", "src.wav", 16, "dst.flac", "FLAC file", 16, true, nullptr },
+    { "24-bit FLAC to WAV", "src.flac", 24, "dst.wav", "WAV file", 24, true, nullptr },
+    { "24-bit FLAC to FLAC", "src.flac", 24, "dst.flac", "FLAC file", 24, true, nullptr },
+    { "16-bit FLAC to AIFF", "src.flac", 16, "dst.aiff", "AIFF file", 16, true, nullptr },
+    { "24-bit AIFF to FLAC", "src.aiff", 24, "dst.flac", "FLAC file", 24, true, nullptr },
+    { "Ogg Vorbis to WAV as 24-bit", "src.ogg", 0, "dst.wav", "WAV file", 24, false, nullptr },
+    { "Ogg Vorbis to FLAC as 24-bit", "src.ogg", 0, "dst.flac", "FLAC file", 24, false, nullptr },
+    { "32-bit float WAV to FLAC loses bits and says so", "src.wav", 32, "dst.flac", "FLAC file", 24, false,
+      "fewer bits than the input's 32-bit float" },
+};
+
+TEST_F (RenderToolTest, FormatRoundTripsKeepTheDepthTheOutputFormatHolds)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+
+    for (const auto& c : formatCases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto in = file (c.inputName), out = file (c.outputName);
+        out.deleteFile();
+        auto* format = formats.findFormatForFileExtension (in.getFileExtension());
+        ASSERT_NE (format, nullptr);
+        writeAudio (in, *format, 2, 44100.0, 0.6, c.inputBits == 0 ? 16 : c.inputBits);
+
+        const auto run = render ({ "-q", "--set", "power=off", in.getFullPathName(), out.getFullPathName() });
+        ASSERT_EQ (run.exitCode, 0) << run.err;
+        if (c.warning != nullptr)
+            EXPECT_TRUE (run.err.contains (c.warning)) << run.err;
+        else
+            EXPECT_TRUE (run.err.isEmpty()) << run.err;
+
+        const auto before = decode (in), after = decode (out);
+        ASSERT_EQ (before.channels, 2) << "the fixture did not read";
+        EXPECT_EQ (after.format, c.outputFormat);
+        EXPECT_EQ (after.bits, c.outputBits);
+        EXPECT_FALSE (after.isFloat);
+        ASSERT_EQ (after.samples.size(), 2u);
+        ASSERT_EQ (after.samples[0].size(), before.samples[0].size()) << "length changed";
+
+        if (c.bitForBit)
+        {
+            EXPECT_TRUE (after.samples == before.samples) << "samples changed on the way through";
+            continue;
+        }
+
+        // Otherwise within the output's last bit of the decoded input (floats for Ogg and float WAV).
+        const auto tolerance = 1.5 / (double) (1 << (c.outputBits - 1));
+        double worst = 0.0;
+        for (size_t ch = 0; ch < 2; ++ch)
+            for (size_t i = 0; i < before.samples[ch].size(); ++i)
+            {
+                float original;
+                std::memcpy (&original, &before.samples[ch][i], sizeof (float));
+                const auto rendered = (double) after.samples[ch][i] / 2147483648.0;
+                worst = juce::jmax (worst, std::abs (rendered - (double) original));
+            }
+        EXPECT_LE (worst, tolerance);
+    }
+}
+
+//==============================================================================
+TEST_F (RenderToolTest, BatchRendersTheGoodFilesAndListsTheDamagedOne)
+{
+    writeAudio (file ("second.flac"), flac, 1, 44100.0, 0.5, 24);
+    const auto outDir = file ("rendered");
+    ASSERT_TRUE (outDir.createDirectory());
+
+    const auto run = render ({ "--jobs", "2", "--out-dir", outDir.getFullPathName(), file ("in.wav").getFullPathName(),
+                               file ("damaged.wav").getFullPathName(), file ("second.flac").getFullPathName(),
+                               file ("in.aiff").getFullPathName() });
+
+    EXPECT_EQ (run.exitCode, 1) << run.err;
+    for (const auto* name : { "in.wav", "second.flac", "in.aiff" })
+    {
+        SCOPED_TRACE (name);
+        const auto info = inspect (outDir.getChildFile (name));
+        EXPECT_EQ (info.length, inspect (file (name)).length) << "not rendered whole";
+        EXPECT_EQ (info.format, inspect (file (name)).format);
+        EXPECT_TRUE (run.out.contains (juce::String (name) + " -> " + outDir.getChildFile (name).getFullPathName()))
+            << run.out;
+    }
+
+    // Only the three outputs: no trace of the damaged one, no temporary file left.
+    EXPECT_EQ (outDir.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 3);
+    EXPECT_EQ (outDir.findChildFiles (juce::File::findFiles, false, ".*").size(), 0);
+
+    juce::StringArray outLines;
+    outLines.addLines (run.out.trimEnd());
+    EXPECT_EQ (outLines.size(), 3) << "one line per file rendered: " << run.out;
+
+    // Named as it fails and again in the closing list.
+    EXPECT_TRUE (run.err.contains ("velmar_render: damaged.wav: input")) << run.err;
+    EXPECT_TRUE (run.err.contains ("1 of 4 files failed:\n  damaged.wav: ")) << run.err;
+}
+
+TEST_F (RenderToolTest, ParallelBatchWritesWhatOneAtATimeWrites)
+{
+    writeAudio (file ("second.flac"), flac, 2, 48000.0, 0.7, 24);
+    const juce::StringArray inputs { file ("in.wav").getFullPathName(), file ("mono44.wav").getFullPathName(),
+                                     file ("second.flac").getFullPathName(), file ("in.aiff").getFullPathName() };
+
+    for (const auto* jobs : { "1", "2" })
+    {
+        const auto outDir = file (juce::String ("jobs") + jobs);
+        ASSERT_TRUE (outDir.createDirectory());
+        juce::StringArray args { "-q", "--set", "threshold_A=-30", "--set", "gate_A=-40", "--jobs", jobs, "--out-dir",
+                                 outDir.getFullPathName() };
+        args.addArray (inputs);
+        const auto run = render (args);
+        ASSERT_EQ (run.exitCode, 0) << run.err;
+    }
+
+    for (const auto& input : inputs)
+    {
+        const auto name = juce::File (input).getFileName();
+        SCOPED_TRACE (name);
+        const auto one = bytesOf (file ("jobs1").getChildFile (name));
+        EXPECT_GT (one.getSize(), 100u);
+        EXPECT_TRUE (one == bytesOf (file ("jobs2").getChildFile (name))) << "differs with two at once";
+    }
+}
+
+TEST_F (RenderToolTest, BatchWritesTheFormatAskedFor)
+{
+    const auto outDir = file ("as-flac");
+    ASSERT_TRUE (outDir.createDirectory());
+    const auto run = render ({ "-q", "--format", "flac", "--out-dir", outDir.getFullPathName(), file ("in.wav").getFullPathName(),
+                               file ("in.aiff").getFullPathName() });
+
+    // Both would be in.flac: refused before anything is written.
+    EXPECT_NE (run.exitCode, 0);
+    EXPECT_TRUE (run.err.contains ("would both be written to")) << run.err;
+    EXPECT_EQ (outDir.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 0);
+
+    const auto single = render ({ "-q", "--format", "flac", "--out-dir", outDir.getFullPathName(), file ("in.aiff").getFullPathName() });
+    ASSERT_EQ (single.exitCode, 0) << single.err;
+    const auto info = inspect (outDir.getChildFile ("in.flac"));
+    EXPECT_EQ (info.format, "FLAC file");
+    EXPECT_EQ (info.bits, 24);
+}
+
+//==============================================================================
+// The figures a script reads from --json are the ones the text table shows.
+TEST_F (RenderToolTest, JsonReportCarriesTheTextReportsFigures)
+{
+    const juce::StringArray settings { "--set", "threshold_A=-30", "--set", "link=off", "--set", "gate_B=-35" };
+    auto textArgs = settings;
+    textArgs.addArray ({ file ("in.wav").getFullPathName(), file ("out.wav").getFullPathName() });
+    const auto text = render (textArgs);
+    ASSERT_EQ (text.exitCode, 0) << text.err;
+
+    auto jsonArgs = settings;
+    jsonArgs.addArray ({ "--json", file ("in.wav").getFullPathName(), file ("out.wav").getFullPathName() });
+    const auto json = render (jsonArgs);
+    ASSERT_EQ (json.exitCode, 0) << json.err;
+
+    // Standard output holds the document and nothing else.
+    juce::var document;
+    ASSERT_TRUE (juce::JSON::parse (json.out, document).wasOk()) << json.out;
+    ASSERT_TRUE (json.out.trim().startsWithChar ('{') && json.out.trim().endsWithChar ('}'));
+
+    const auto* files = document["files"].getArray();
+    ASSERT_NE (files, nullptr);
+    ASSERT_EQ (files->size(), 1);
+    const auto& report = files->getReference (0);
+    EXPECT_TRUE ((bool) report["ok"]);
+    EXPECT_EQ (report["output"].toString(), file ("out.wav").getFullPathName());
+    EXPECT_EQ ((int) report["channels"], 2);
+    EXPECT_EQ (report["format"].toString(), "WAV");
+    EXPECT_EQ (report["sampleFormat"].toString(), "16-bit integer");
+    EXPECT_NEAR ((double) report["settings"]["parameters"]["threshold_A"], -30.0, 1.0e-4);
+    EXPECT_FALSE ((bool) report["settings"]["parameters"]["link"]);
+    EXPECT_TRUE ((bool) report["settings"]["parameters"]["power"]);
+    EXPECT_TRUE (text.out.contains ("settings:   " + report["settings"]["summary"].toString()));
+    EXPECT_EQ ((int) document["failed"], 0);
+
+    // Each table row: channel, peak in, peak out, RMS in, RMS out, GR max, GR avg, gated.
+    const auto* levels = report["levels"].getArray();
+    ASSERT_NE (levels, nullptr);
+    ASSERT_EQ (levels->size(), 2);
+    const char* keys[] = { "peakIn", "peakOut", "rmsIn", "rmsOut", "gainReductionMax", "gainReductionAverage" };
+    for (int c = 0; c < 2; ++c)
+    {
+        SCOPED_TRACE (c);
+        const auto& channel = levels->getReference (c);
+        const auto row = text.out.fromFirstOccurrenceOf (juce::String ("\n      ") + (c == 0 ? "A" : "B") + " ", false, false)
+                             .upToFirstOccurrenceOf ("\n", false, false);
+        auto cells = juce::StringArray::fromTokens (row, " ", {});
+        cells.removeEmptyStrings();
+        ASSERT_EQ (cells.size(), 7) << row;
+        EXPECT_EQ (channel["channel"].toString(), c == 0 ? "A" : "B");
+        for (int k = 0; k < 6; ++k)
+        {
+            SCOPED_TRACE (keys[k]);
+            if (cells[k] == "-" || cells[k] == "-inf")
+                EXPECT_TRUE (channel[keys[k]].isVoid()) << cells[k];
+            else
+                EXPECT_NEAR ((double) channel[keys[k]], cells[k].getDoubleValue(), 0.051);
+        }
+        EXPECT_NEAR (100.0 * (double) channel["gatedShare"], cells[6].trimCharactersAtEnd ("%").getDoubleValue(), 0.051);
+    }
+}
+
+//==============================================================================
+TEST_F (RenderToolTest, PlotIsAPictureOfEveryChannel)
+{
+    juce::Image pictures[2];
+    const char* inputs[] = { "in.wav", "mono44.wav" };
+    for (int i = 0; i < 2; ++i)
+    {
+        SCOPED_TRACE (inputs[i]);
+        const auto png = file (juce::String ("levels") + juce::String (i) + ".png");
+        const auto run = render ({ "-q", "--set", "gate_A=-40", "--plot", png.getFullPathName(), file (inputs[i]).getFullPathName(),
+                                   file ("out.wav").getFullPathName() });
+        ASSERT_EQ (run.exitCode, 0) << run.err;
+        pictures[i] = juce::ImageFileFormat::loadFrom (png);
+        ASSERT_TRUE (pictures[i].isValid()) << "not a readable PNG";
+    }
+
+    const auto& stereo = pictures[0];
+    const auto& mono = pictures[1];
+    EXPECT_EQ (stereo.getWidth(), 1200);
+    EXPECT_EQ (mono.getWidth(), 1200);
+    EXPECT_GT (stereo.getHeight(), mono.getHeight() + 200) << "one panel per channel";
+    EXPECT_GT (mono.getHeight(), 300);
+
+    // Drawn on, not a blank: a good share of the pixels differ from the ground in the corner, in
+    // several colours (the levels, the reduction, the axes' text).
+    const auto ground = stereo.getPixelAt (0, 0);
+    int drawn = 0;
+    std::set<juce::uint32> colours;
+    for (int y = 0; y < stereo.getHeight(); y += 2)
+        for (int x = 0; x < stereo.getWidth(); x += 2)
+        {
+            const auto pixel = stereo.getPixelAt (x, y);
+            drawn += pixel != ground ? 1 : 0;
+            colours.insert (pixel.getARGB());
+        }
+    EXPECT_GT (drawn, stereo.getWidth() * stereo.getHeight() / 4 / 3);
+    EXPECT_GT (colours.size(), 20u);
 }
 } // namespace
