@@ -28,7 +28,7 @@ public:
     class ScopedSuspension
     {
     public:
-        explicit ScopedSuspension (ChannelGang* gang) : gang (gang)
+        explicit ScopedSuspension (ChannelGang* gangToSuspend) : gang (gangToSuspend)
         {
             if (gang != nullptr)
                 gang->suspend();
