@@ -46,7 +46,8 @@ case ":$PATH:" in
 esac
 
 demo="$build/velmar-demo.wav"
-"$HOME/.local/bin/velmar-render" --plugin "$target" --demo \
+"$HOME/.local/bin/velmar-render" --plugin "$target" --demo --plot "${demo%.wav}.png" \
   --set threshold_A=-20 --set threshold_B=-20 --set gate_A=-40 --set gate_B=-40 "$demo"
 echo
 echo "Listen to the demo: $demo"
+echo "See what it did:    ${demo%.wav}.png"
