@@ -2,6 +2,7 @@
 
 #include "core/ParameterTable.h"
 #include "editor/PluginEditor.h"
+#include "presets/PresetFile.h"
 
 namespace
 {
@@ -30,7 +31,8 @@ juce::AudioProcessor::BusesProperties VelmarTwinAudioProcessor::defaultBuses()
 VelmarTwinAudioProcessor::VelmarTwinAudioProcessor()
     : juce::AudioProcessor (defaultBuses()),
       apvts (*this, nullptr, "VelmarTwin", createLayout()),
-      presetManager (apvts, velmar::makeFactoryList(), "Velmar Twin", ".vtwn", presetAgnosticIds())
+      presetManager (apvts, velmar::makeFactoryList(), velmar::presetfile::productName, velmar::presetfile::extension,
+                     presetAgnosticIds())
 {
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < numChannelParams; ++i)
