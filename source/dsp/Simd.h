@@ -1,10 +1,11 @@
 #pragma once
 
 // Four-lane float vector used by the block passes of the engine. SSE2 is part of every
-// x86-64 target, so it needs no special compiler flags; other targets get a portable
-// four-float struct that the compiler is free to map onto its own vector unit.
-// Every operation is lane-wise IEEE arithmetic, so a vector pass gives bit-for-bit the
-// results of the same expression evaluated one sample at a time.
+// x86-64 target and NEON part of every AArch64 one, so neither needs special compiler flags;
+// other targets get a portable four-float struct that the compiler is free to map onto its own
+// vector unit. Every operation is lane-wise IEEE arithmetic, so a vector pass gives bit-for-bit
+// the results of the same expression evaluated one sample at a time, on either instruction set
+// (as long as the compiler fuses no multiply-add: the AArch64 build turns contraction off).
 
 #include <cmath>
 #include <cstdint>
@@ -15,6 +16,13 @@
  #include <emmintrin.h>
 #else
  #define VELMAR_DSP_SSE2 0
+#endif
+
+#if ! defined(VELMAR_DSP_PORTABLE_SIMD) && ! VELMAR_DSP_SSE2 && (defined(__aarch64__) || defined(_M_ARM64))
+ #define VELMAR_DSP_NEON 1
+ #include <arm_neon.h>
+#else
+ #define VELMAR_DSP_NEON 0
 #endif
 
 namespace velmar::dsp::simd
@@ -61,6 +69,56 @@ inline float horizontalMax (F4 a) noexcept
 {
     alignas (16) float lanes[4];
     _mm_store_ps (lanes, a.v);
+    float m = lanes[0];
+    for (int i = 1; i < 4; ++i)
+        m = lanes[i] > m ? lanes[i] : m;
+    return m;
+}
+
+#elif VELMAR_DSP_NEON
+
+struct F4 { float32x4_t v; };
+struct I4 { int32x4_t v; };
+
+inline F4 load (const float* p) noexcept { return { vld1q_f32 (p) }; }
+inline void store (float* p, F4 a) noexcept { vst1q_f32 (p, a.v); }
+inline F4 broadcast (float x) noexcept { return { vdupq_n_f32 (x) }; }
+
+inline F4 operator+ (F4 a, F4 b) noexcept { return { vaddq_f32 (a.v, b.v) }; }
+inline F4 operator- (F4 a, F4 b) noexcept { return { vsubq_f32 (a.v, b.v) }; }
+inline F4 operator* (F4 a, F4 b) noexcept { return { vmulq_f32 (a.v, b.v) }; }
+inline F4 operator/ (F4 a, F4 b) noexcept { return { vdivq_f32 (a.v, b.v) }; }
+inline F4 operator- (F4 a) noexcept { return { vnegq_f32 (a.v) }; }
+
+// Spelled as compare-and-select rather than vmaxq/vminq, which differ from the x86 instructions
+// for NaNs and signed zeros: a > b ? a : b picks b in both cases, as SSE2 does.
+inline F4 maxOf (F4 a, F4 b) noexcept { return { vbslq_f32 (vcgtq_f32 (a.v, b.v), a.v, b.v) }; }
+inline F4 minOf (F4 a, F4 b) noexcept { return { vbslq_f32 (vcltq_f32 (a.v, b.v), a.v, b.v) }; }
+inline F4 sqrtOf (F4 a) noexcept { return { vsqrtq_f32 (a.v) }; }
+inline F4 absOf (F4 a) noexcept { return { vabsq_f32 (a.v) }; }
+
+// Masks are all-ones / all-zeros lanes, kept in a float vector as on SSE2.
+inline F4 greaterEqual (F4 a, F4 b) noexcept { return { vreinterpretq_f32_u32 (vcgeq_f32 (a.v, b.v)) }; }
+inline F4 lessEqual (F4 a, F4 b) noexcept { return { vreinterpretq_f32_u32 (vcleq_f32 (a.v, b.v)) }; }
+inline F4 select (F4 mask, F4 ifTrue, F4 ifFalse) noexcept
+{
+    return { vbslq_f32 (vreinterpretq_u32_f32 (mask.v), ifTrue.v, ifFalse.v) };
+}
+
+inline I4 bitsOf (F4 a) noexcept { return { vreinterpretq_s32_f32 (a.v) }; }
+inline F4 floatOf (I4 a) noexcept { return { vreinterpretq_f32_s32 (a.v) }; }
+inline I4 broadcastInt (std::int32_t x) noexcept { return { vdupq_n_s32 (x) }; }
+inline I4 operator+ (I4 a, I4 b) noexcept { return { vaddq_s32 (a.v, b.v) }; }
+inline I4 operator- (I4 a, I4 b) noexcept { return { vsubq_s32 (a.v, b.v) }; }
+inline I4 shiftRightArithmetic23 (I4 a) noexcept { return { vshrq_n_s32 (a.v, 23) }; }
+inline I4 shiftLeft23 (I4 a) noexcept { return { vshlq_n_s32 (a.v, 23) }; }
+inline F4 toFloat (I4 a) noexcept { return { vcvtq_f32_s32 (a.v) }; }
+
+// Lane by lane rather than vmaxvq_f32, for the same NaN and signed-zero order as the other paths.
+inline float horizontalMax (F4 a) noexcept
+{
+    float lanes[4];
+    vst1q_f32 (lanes, a.v);
     float m = lanes[0];
     for (int i = 1; i < 4; ++i)
         m = lanes[i] > m ? lanes[i] : m;

@@ -1,0 +1,194 @@
+// Loads the Linux VST3 module the way a host starts, and runs audio through it: dlopen,
+// ModuleEntry, the factory and its classes, one processor set up at 48 kHz, a few blocks of a loud
+// stereo tone, ModuleExit. The ARM64 build script runs the arm64 build of it under qemu-aarch64 on
+// the arm64 module, so the bundle itself is shown to load and process, not only the engine.
+// Prints what it saw and exits non-zero on any mismatch.
+//
+// Usage: velmar_bundle_probe "<path to the module inside Velmar Twin.vst3/Contents/<arch>-linux>"
+
+#include <dlfcn.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "pluginterfaces/base/funknown.h"
+#include "pluginterfaces/base/ipluginbase.h"
+#include "pluginterfaces/vst/ivstaudioprocessor.h"
+#include "pluginterfaces/vst/ivstcomponent.h"
+
+// The audio interfaces' identifiers, defined once here; the base ones come from coreiids.cpp.
+namespace Steinberg::Vst
+{
+DEF_CLASS_IID (IComponent)
+DEF_CLASS_IID (IAudioProcessor)
+} // namespace Steinberg::Vst
+
+using namespace Steinberg;
+
+namespace
+{
+int failures = 0;
+
+void check (bool ok, const char* what, const std::string& seen)
+{
+    std::printf ("%s %s: %s\n", ok ? "ok  " : "FAIL", what, seen.c_str());
+    failures += ok ? 0 : 1;
+}
+
+std::string decibels (float peak)
+{
+    char text[32];
+    std::snprintf (text, sizeof text, "%.2f dBFS", peak > 0.0f ? 20.0 * std::log10 (peak) : -999.0);
+    return text;
+}
+
+// One processor: set up, activated, fed a loud tone whose level the compressor has to bring down
+// (its default threshold sits far below it), torn down again.
+void processAudio (Vst::IComponent& component)
+{
+    Vst::IAudioProcessor* processor = nullptr;
+    component.queryInterface (Vst::IAudioProcessor::iid, reinterpret_cast<void**> (&processor));
+    check (processor != nullptr, "IAudioProcessor", processor != nullptr ? "present" : "missing");
+    if (processor == nullptr)
+        return;
+
+    constexpr int blockSize = 512, blocks = 40;
+    constexpr double sampleRate = 48000.0;
+    Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, blockSize, sampleRate };
+    check (processor->canProcessSampleSize (Vst::kSample32) == kResultTrue, "32-bit samples", "accepted");
+    check (processor->setupProcessing (setup) == kResultOk, "setupProcessing", "48 kHz, 512 samples");
+    check (component.setActive (true) == kResultOk, "setActive", "on");
+    processor->setProcessing (true);
+
+    std::vector<float> in[2], out[2];
+    for (auto* channels : { in, out })
+        for (int c = 0; c < 2; ++c)
+            channels[c].assign (blockSize, 0.0f);
+    float* inputs[2] = { in[0].data(), in[1].data() };
+    float* outputs[2] = { out[0].data(), out[1].data() };
+
+    Vst::AudioBusBuffers inputBus {}, outputBus {};
+    inputBus.numChannels = outputBus.numChannels = 2;
+    inputBus.channelBuffers32 = inputs;
+    outputBus.channelBuffers32 = outputs;
+
+    Vst::ProcessData data {};
+    data.processMode = Vst::kRealtime;
+    data.symbolicSampleSize = Vst::kSample32;
+    data.numSamples = blockSize;
+    data.numInputs = 1;
+    data.numOutputs = 1;
+    data.inputs = &inputBus;
+    data.outputs = &outputBus;
+
+    float peakIn = 0.0f, peakOutLastBlock = 0.0f;
+    bool finite = true, everyCallOk = true;
+    long long n = 0;
+    for (int b = 0; b < blocks; ++b)
+    {
+        for (int i = 0; i < blockSize; ++i, ++n)
+        {
+            const auto x = static_cast<float> (0.9 * std::sin (2.0 * M_PI * 1000.0 * static_cast<double> (n) / sampleRate));
+            in[0][static_cast<size_t> (i)] = x;
+            in[1][static_cast<size_t> (i)] = 0.5f * x;
+            peakIn = std::fmax (peakIn, std::fabs (x));
+        }
+        everyCallOk = processor->process (data) == kResultOk && everyCallOk;
+
+        peakOutLastBlock = 0.0f;
+        for (auto& channel : out)
+            for (auto y : channel)
+            {
+                finite = finite && std::isfinite (y);
+                peakOutLastBlock = std::fmax (peakOutLastBlock, std::fabs (y));
+            }
+    }
+
+    check (everyCallOk, "process", std::to_string (blocks) + " blocks of " + std::to_string (blockSize));
+    check (finite, "output", finite ? "finite" : "holds NaN or infinity");
+    check (peakOutLastBlock > 1.0e-4f, "output level", decibels (peakOutLastBlock) + " (not silent)");
+    check (peakOutLastBlock < peakIn * 0.9f, "gain reduction", "in " + decibels (peakIn) + ", out " + decibels (peakOutLastBlock));
+
+    processor->setProcessing (false);
+    check (component.setActive (false) == kResultOk, "setActive", "off");
+    processor->release();
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        std::fprintf (stderr, "usage: velmar_bundle_probe MODULE\n");
+        return 2;
+    }
+
+    // Each line as it happens, so a run that stops under the emulator shows how far it came.
+    std::setvbuf (stdout, nullptr, _IONBF, 0);
+
+    void* module = dlopen (argv[1], RTLD_NOW | RTLD_LOCAL);
+    check (module != nullptr, "dlopen", module != nullptr ? argv[1] : dlerror());
+    if (module == nullptr)
+        return 1;
+
+    using Entry = bool (*) (void*);
+    using Exit = bool (*) ();
+    using GetFactory = IPluginFactory* (PLUGIN_API*) ();
+    auto moduleEntry = reinterpret_cast<Entry> (dlsym (module, "ModuleEntry"));
+    auto moduleExit = reinterpret_cast<Exit> (dlsym (module, "ModuleExit"));
+    auto getFactory = reinterpret_cast<GetFactory> (dlsym (module, "GetPluginFactory"));
+    check (moduleEntry != nullptr && moduleExit != nullptr && getFactory != nullptr, "entry points",
+           "ModuleEntry, ModuleExit, GetPluginFactory");
+    if (moduleEntry == nullptr || moduleExit == nullptr || getFactory == nullptr)
+        return 1;
+
+    check (moduleEntry (module), "ModuleEntry", "returned true");
+    IPluginFactory* factory = getFactory();
+    check (factory != nullptr, "GetPluginFactory", "a factory");
+    if (factory == nullptr)
+        return 1;
+
+    PFactoryInfo info;
+    factory->getFactoryInfo (&info);
+    check (std::strcmp (info.vendor, "Orrowell") == 0, "vendor", info.vendor);
+
+    bool sawProcessor = false, sawController = false;
+    PClassInfo processorClass;
+    for (int32 i = 0; i < factory->countClasses(); ++i)
+    {
+        PClassInfo c;
+        factory->getClassInfo (i, &c);
+        if (std::strcmp (c.category, "Audio Module Class") == 0)
+        {
+            sawProcessor = true;
+            processorClass = c;
+        }
+        sawController = sawController || std::strcmp (c.category, "Component Controller Class") == 0;
+    }
+    check (sawProcessor && std::strcmp (processorClass.name, "Velmar Twin") == 0, "processor class", processorClass.name);
+    check (sawController, "edit controller class", sawController ? "present" : "missing");
+
+    if (sawProcessor)
+    {
+        Vst::IComponent* component = nullptr;
+        const auto result = factory->createInstance (processorClass.cid, Vst::IComponent::iid, reinterpret_cast<void**> (&component));
+        check (result == kResultOk && component != nullptr, "processor instance", result == kResultOk ? "created" : "refused");
+        if (component != nullptr)
+        {
+            check (component->initialize (nullptr) == kResultOk, "initialize", "without a host context");
+            processAudio (*component);
+            component->terminate();
+            component->release();
+        }
+    }
+
+    factory->release();
+    check (moduleExit(), "ModuleExit", "returned true");
+    dlclose (module);
+
+    std::printf ("%d failed\n", failures);
+    return failures == 0 ? 0 : 1;
+}
