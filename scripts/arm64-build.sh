@@ -17,8 +17,11 @@ lock="${VELMAR_BUILD_LOCK:-/tmp/velmar-build.lock}"
 triple=aarch64-linux-gnu
 jobs="$(nproc 2>/dev/null || echo 2)"
 started=$(date +%s)
-# Programs for arm64 run through the emulator, with the cross toolchain's C library as their root.
-emulate=(qemu-aarch64 -L "/usr/$triple")
+# Programs for arm64 run through the emulator over the machine's own root, where multiarch put the
+# arm64 loader, C library and C++ runtime, all of one version. The cross toolchain's own copy
+# (/usr/aarch64-linux-gnu) can lag the multiarch C library by a Debian revision, and its loader
+# with the newer C library hangs as soon as a program starts a thread.
+emulate=(qemu-aarch64 -L /)
 
 elapsed() { echo "arm64: $1 took $(( $(date +%s) - $2 )) s"; }
 locked() { if [ "$lock" = none ]; then "$@"; else flock "$lock" "$@"; fi; }
@@ -32,7 +35,7 @@ packages=(
   libfreetype-dev:arm64 libfontconfig1-dev:arm64 libx11-dev:arm64 libxext-dev:arm64
   libxinerama-dev:arm64 libxrandr-dev:arm64 libxcursor-dev:arm64 libasound2-dev:arm64
   libpng-dev:arm64 libjpeg-dev:arm64 zlib1g-dev:arm64
-  libgtest-dev:arm64
+  libgtest-dev:arm64 libstdc++6:arm64
 )
 
 t0=$(date +%s)
@@ -91,7 +94,8 @@ check_module "$lv2/libVelmar Twin.so" lv2_descriptor
 for ttl in manifest.ttl dsp.ttl; do
   [ -s "$lv2/$ttl" ] || fail "the LV2 bundle has no $ttl"
 done
-grep -q 'libVelmar Twin.so' "$lv2/manifest.ttl" || fail "manifest.ttl does not name the module"
+# The helper writes the module's name as a relative URI, its space escaped.
+grep -q 'lv2:binary <libVelmar%20Twin.so>' "$lv2/manifest.ttl" || fail "manifest.ttl does not name the module"
 
 t0=$(date +%s)
 # Bounded: a module that never finishes starting must fail the stage, not stall it.

@@ -5,7 +5,8 @@
 #   cmake -S . -B build-arm64 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/aarch64-linux-gnu.cmake
 #
 # Programs built here that the build itself runs (the framework's LV2 manifest helper, which loads
-# the freshly built module) go through qemu-aarch64 with the arm64 libraries as its root.
+# the freshly built module) go through qemu-aarch64 over the machine's root, where multiarch keeps
+# the arm64 loader and C library of one version (see scripts/arm64-build.sh).
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
 
@@ -28,7 +29,7 @@ if(velmar_juce_configs AND NOT JUCE_DIR)
 endif()
 
 # Bounded, so a program that never returns under the emulator fails the build instead of stalling it.
-set(CMAKE_CROSSCOMPILING_EMULATOR timeout 600 qemu-aarch64 -L /usr/${triple} CACHE STRING "")
+set(CMAKE_CROSSCOMPILING_EMULATOR timeout 600 qemu-aarch64 -L / CACHE STRING "")
 
 # Lane-wise IEEE arithmetic as on x86-64: no multiply-add is fused behind the code's back, so the
 # NEON engine, the reference model and stored output agree with the x86-64 build.

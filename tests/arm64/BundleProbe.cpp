@@ -60,6 +60,10 @@ void processAudio (Vst::IComponent& component)
     Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, blockSize, sampleRate };
     check (processor->canProcessSampleSize (Vst::kSample32) == kResultTrue, "32-bit samples", "accepted");
     check (processor->setupProcessing (setup) == kResultOk, "setupProcessing", "48 kHz, 512 samples");
+    // The main buses, as every host switches them on; the side-chain input stays off.
+    check (component.activateBus (Vst::kAudio, Vst::kInput, 0, true) == kResultOk
+               && component.activateBus (Vst::kAudio, Vst::kOutput, 0, true) == kResultOk,
+           "main buses", "activated");
     check (component.setActive (true) == kResultOk, "setActive", "on");
     processor->setProcessing (true);
 
