@@ -124,7 +124,8 @@ void onMessageThread (std::function<void()> f)
 }
 
 // Threshold and gate map linearly, so the normalised value a host sends follows from the range.
-void setPlain (juce::AudioPluginInstance& plugin, const juce::String& id, const velmar::ranges::Range& range, float plain)
+void setPlain (juce::AudioPluginInstance& plugin, const juce::String& id, const velmar::ranges::Range& range,
+               float plain)
 {
     auto* p = velmar::hosting::findParameter (plugin, id);
     if (p == nullptr)
@@ -188,7 +189,9 @@ int runBench (const Options& options)
             const auto wall = (juce::Time::getMillisecondCounterHiRes() - wall0) * 0.001;
             return 100.0 * ((process1 - process0) - (audio1 - audio0)) / wall;
         };
-        const auto settle = [] (double seconds) { std::this_thread::sleep_for (std::chrono::duration<double> (seconds)); };
+        const auto settle = [] (double seconds) {
+            std::this_thread::sleep_for (std::chrono::duration<double> (seconds));
+        };
 
         // Each round measures the three situations back to back, so that a change in the
         // machine's load between rounds shows as a spread instead of a false difference.
@@ -207,7 +210,8 @@ int runBench (const Options& options)
                 editor->addToDesktop (0);
                 editor->setVisible (true);
                 if (options.scale != 1.0)
-                    editor->setSize (juce::roundToInt (1656.0 * options.scale), juce::roundToInt (271.0 * options.scale));
+                    editor->setSize (juce::roundToInt (1656.0 * options.scale),
+                                     juce::roundToInt (271.0 * options.scale));
             });
             if (! opened)
                 break;
@@ -243,8 +247,8 @@ int runBench (const Options& options)
         return 1;
     }
 
-    std::printf ("editor at scale %.2f, %d round(s) of %.0f s per situation, %d-sample blocks at %.0f Hz\n", options.scale,
-                 options.rounds, options.seconds, blockSize, sampleRate);
+    std::printf ("editor at scale %.2f, %d round(s) of %.0f s per situation, %d-sample blocks at %.0f Hz\n",
+                 options.scale, options.rounds, options.seconds, blockSize, sampleRate);
     std::printf ("CPU outside the audio thread, %% of one core (median of the rounds, then lowest and highest)\n");
     std::printf ("%-38s %8s %17s %12s\n", "situation", "median", "range", "vs closed");
     for (int i = 0; i < 3; ++i)

@@ -67,8 +67,8 @@ juce::AudioBuffer<float> makeSignal (int channels, double seconds, int seed)
 
 struct Setting
 {
-    juce::String id;   // Velmar Twin: the parameter's identifier; a peer: the parameter's name
-    float value;       // Velmar Twin: plain units; a peer: the text the host hands the plug-in
+    juce::String id; // Velmar Twin: the parameter's identifier; a peer: the parameter's name
+    float value; // Velmar Twin: plain units; a peer: the text the host hands the plug-in
 };
 
 struct Row
@@ -90,12 +90,18 @@ velmar::ranges::Range velmarRange (const juce::String& id)
 {
     namespace r = velmar::ranges;
     const auto base = id.upToFirstOccurrenceOf ("_", false, false);
-    if (base == "threshold") return r::threshold;
-    if (base == "ratio") return r::ratio;
-    if (base == "attack") return r::attack;
-    if (base == "release") return r::release;
-    if (base == "gate") return r::gate;
-    if (base == "gateRate") return r::gateRate;
+    if (base == "threshold")
+        return r::threshold;
+    if (base == "ratio")
+        return r::ratio;
+    if (base == "attack")
+        return r::attack;
+    if (base == "release")
+        return r::release;
+    if (base == "gate")
+        return r::gate;
+    if (base == "gateRate")
+        return r::gateRate;
     return r::switchRange (false);
 }
 
@@ -122,8 +128,8 @@ bool applySettings (Row& row, bool isVelmar)
             std::fprintf (stderr, "%s: no parameter \"%s\"\n", row.label.toRawUTF8(), s.id.toRawUTF8());
             return false;
         }
-        const float value = isVelmar ? normalised (velmarRange (s.id), s.value)
-                                     : parameter->getValueForText (juce::String (s.value));
+        const float value =
+            isVelmar ? normalised (velmarRange (s.id), s.value) : parameter->getValueForText (juce::String (s.value));
         parameter->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, value));
         const auto text = parameter->getCurrentValueAsText().trim();
         const auto unit = parameter->getLabel().trim();
@@ -223,9 +229,13 @@ std::vector<Row> makeRows()
     // its threshold and gate take the same levels in dBFS; attack and release are its defaults.
     const float velmarThreshold = -20.0f + 18.0f, velmarGate = -50.0f + 18.0f;
     const std::vector<Setting> unlinkedGates { { "link", 0.0f },
-                                               { "threshold_A", velmarThreshold }, { "threshold_B", velmarThreshold },
-                                               { "gate_A", velmarGate }, { "gate_B", velmarGate } };
-    const std::vector<Setting> linkedGates { { "link", 1.0f }, { "threshold_A", velmarThreshold }, { "gate_A", velmarGate } };
+                                               { "threshold_A", velmarThreshold },
+                                               { "threshold_B", velmarThreshold },
+                                               { "gate_A", velmarGate },
+                                               { "gate_B", velmarGate } };
+    const std::vector<Setting> linkedGates { { "link", 1.0f },
+                                             { "threshold_A", velmarThreshold },
+                                             { "gate_A", velmarGate } };
 
     std::vector<Row> rows;
     auto add = [&rows] (juce::String label, juce::String what, juce::String uri, std::vector<Setting> settings,
@@ -249,22 +259,33 @@ std::vector<Row> makeRows()
     add ("Velmar Twin, unlinked, peak, both gates on", "compressor and gate on both channels", "vst3", unlinkedGates);
     auto external = unlinkedGates;
     external.push_back ({ "scExternal", 1.0f });
-    add ("Velmar Twin, external stereo side-chain, unlinked", "keyed by a stereo side-chain, gates on", "vst3", external,
-         false, Set::stereo());
+    add ("Velmar Twin, external stereo side-chain, unlinked", "keyed by a stereo side-chain, gates on", "vst3",
+         external, false, Set::stereo());
     add ("Velmar Twin, linked, RMS", "compressor and gate on both channels", "vst3",
          { { "link", 1.0f }, { "peak_A", 0.0f }, { "threshold_A", velmarThreshold }, { "gate_A", velmarGate } });
     add ("Velmar Twin, both gates closing (gate -10 dBu, rate 2 s)", "gates in their closing ramp most of the time",
-         "vst3", { { "link", 0.0f }, { "gate_A", -10.0f }, { "gate_B", -10.0f }, { "gateRate_A", 2.0f }, { "gateRate_B", 2.0f } });
+         "vst3",
+         { { "link", 0.0f },
+           { "gate_A", -10.0f },
+           { "gate_B", -10.0f },
+           { "gateRate_A", 2.0f },
+           { "gateRate_B", 2.0f } });
     add ("Velmar Twin, mono track, peak, gate on", "one channel", "vst3",
          { { "threshold_A", velmarThreshold }, { "gate_A", velmarGate } }, true);
 
     add ("SWH SC3", "side-chain compressor only", "http://plugin.org.uk/swh-plugins/sc3",
-         { { "Threshold level (dB)", -20.0f }, { "Ratio (1:n)", 4.0f }, { "Attack time (ms)", 3.0f },
+         { { "Threshold level (dB)", -20.0f },
+           { "Ratio (1:n)", 4.0f },
+           { "Attack time (ms)", 3.0f },
            { "Release time (ms)", 150.0f } });
     add ("SWH SC4", "compressor only", "http://plugin.org.uk/swh-plugins/sc4",
-         { { "RMS/peak", 1.0f }, { "Threshold level (dB)", -20.0f }, { "Ratio (1:n)", 4.0f },
-           { "Attack time (ms)", 3.0f }, { "Release time (ms)", 150.0f } });
-    add ("SWH gate", "gate only, mono", "http://plugin.org.uk/swh-plugins/gate", { { "Threshold (dB)", -50.0f } }, true);
+         { { "RMS/peak", 1.0f },
+           { "Threshold level (dB)", -20.0f },
+           { "Ratio (1:n)", 4.0f },
+           { "Attack time (ms)", 3.0f },
+           { "Release time (ms)", 150.0f } });
+    add ("SWH gate", "gate only, mono", "http://plugin.org.uk/swh-plugins/gate", { { "Threshold (dB)", -50.0f } },
+         true);
     add ("x42 dpl", "limiter only", "http://gareus.org/oss/lv2/dpl#stereo", { { "Threshold", -20.0f } });
     add ("x42 darc", "compressor only", "http://gareus.org/oss/lv2/darc#stereo",
          { { "Threshold", -20.0f }, { "Ratio", 4.0f }, { "Attack Time", 0.003f }, { "Release Time", 0.15f } });
@@ -294,10 +315,14 @@ int run (const juce::StringArray& args)
     juce::String only;
     for (int i = 0; i + 1 < args.size(); ++i)
     {
-        if (args[i] == "--rounds") rounds = juce::jlimit (1, 50, args[i + 1].getIntValue());
-        if (args[i] == "--passes") passes = juce::jlimit (1, 100, args[i + 1].getIntValue());
-        if (args[i] == "--seconds") seconds = juce::jlimit (1.0, 600.0, args[i + 1].getDoubleValue());
-        if (args[i] == "--only") only = args[i + 1];
+        if (args[i] == "--rounds")
+            rounds = juce::jlimit (1, 50, args[i + 1].getIntValue());
+        if (args[i] == "--passes")
+            passes = juce::jlimit (1, 100, args[i + 1].getIntValue());
+        if (args[i] == "--seconds")
+            seconds = juce::jlimit (1.0, 600.0, args[i + 1].getDoubleValue());
+        if (args[i] == "--only")
+            only = args[i + 1];
     }
 
     const auto loadBefore = loadAverage();

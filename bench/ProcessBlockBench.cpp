@@ -19,8 +19,8 @@ struct Scenario
 {
     Set sidechain;
     std::vector<std::pair<const char*, float>> settings;
-    float level;               // programme amplitude
-    int hitPeriod = 12000;     // samples from one hit to the next
+    float level; // programme amplitude
+    int hitPeriod = 12000; // samples from one hit to the next
 };
 
 struct Bench
@@ -67,9 +67,9 @@ struct Bench
 
 void reportPerSampleChannel (benchmark::State& state)
 {
-    state.counters["ns/sample/ch"] = benchmark::Counter ((double) blockSize * channels * 1e-9,
-                                                         benchmark::Counter::kIsIterationInvariantRate
-                                                             | benchmark::Counter::kInvert);
+    state.counters["ns/sample/ch"] =
+        benchmark::Counter ((double) blockSize * channels * 1e-9,
+                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void run (benchmark::State& state, const Scenario& scenario)
@@ -99,10 +99,14 @@ void unlinkedPeakWithGates (benchmark::State& state)
 {
     // Both gates enabled and deciding every sample, with thresholds under the programme's noise
     // floor so they stay open; the closing ramp has a case of its own below.
-    run (state, { Set::disabled(),
-                  { { "link", 0.0f }, { "threshold_A", -20.0f }, { "threshold_B", -20.0f },
-                    { "gate_A", -60.0f }, { "gate_B", -60.0f } },
-                  1.0f });
+    run (state,
+         { Set::disabled(),
+           { { "link", 0.0f },
+             { "threshold_A", -20.0f },
+             { "threshold_B", -20.0f },
+             { "gate_A", -60.0f },
+             { "gate_B", -60.0f } },
+           1.0f });
 }
 
 void linkedRms (benchmark::State& state)
@@ -114,17 +118,28 @@ void gateClosing (benchmark::State& state)
 {
     // A hit every 2.5 s reopens the gates, whose 2 s rate then keeps them in the closing ramp for
     // most of the run (the thresholds sit above the noise floor).
-    run (state, { Set::disabled(),
-                  { { "link", 0.0f }, { "gate_A", -30.0f }, { "gate_B", -30.0f },
-                    { "gateRate_A", 2.0f }, { "gateRate_B", 2.0f } },
-                  1.0f, 120000 });
+    run (state,
+         { Set::disabled(),
+           { { "link", 0.0f },
+             { "gate_A", -30.0f },
+             { "gate_B", -30.0f },
+             { "gateRate_A", 2.0f },
+             { "gateRate_B", 2.0f } },
+           1.0f,
+           120000 });
 }
 
 void externalStereoSidechain (benchmark::State& state)
 {
-    run (state, { Set::stereo(), { { "link", 0.0f }, { "scExternal", 1.0f }, { "threshold_A", -20.0f },
-                                   { "threshold_B", -20.0f }, { "gate_A", -60.0f }, { "gate_B", -60.0f } },
-                  1.0f });
+    run (state,
+         { Set::stereo(),
+           { { "link", 0.0f },
+             { "scExternal", 1.0f },
+             { "threshold_A", -20.0f },
+             { "threshold_B", -20.0f },
+             { "gate_A", -60.0f },
+             { "gate_B", -60.0f } },
+           1.0f });
 }
 } // namespace
 

@@ -58,7 +58,8 @@ std::vector<float> burstsAndPauses()
 {
     std::vector<float> v (length);
     for (int i = 0; i < length; ++i)
-        v[static_cast<size_t> (i)] = (i % 9600) < 480 ? static_cast<float> (0.3 * std::sin (twoPi * 440.0 * i / fs)) : 0.0f;
+        v[static_cast<size_t> (i)] =
+            (i % 9600) < 480 ? static_cast<float> (0.3 * std::sin (twoPi * 440.0 * i / fs)) : 0.0f;
     return v;
 }
 
@@ -123,7 +124,8 @@ void runEngine (benchmark::State& state, Setup setup, Process process)
         benchmark::DoNotOptimize (grMax);
         benchmark::ClobberMemory();
     }
-    state.counters["per_sample_channel"] = benchmark::Counter (2.0 * length, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_sample_channel"] =
+        benchmark::Counter (2.0 * length, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 Setup unlinkedPeakWithGates()
@@ -167,8 +169,14 @@ Setup externalStereoKey()
     return s;
 }
 
-void fast (ChannelDspState* d, const ChannelSettings* s, const BlockConstants& k, const BlockIO& io, float* g) { processBlock (d, s, k, io, g); }
-void model (ChannelDspState* d, const ChannelSettings* s, const BlockConstants& k, const BlockIO& io, float* g) { reference::processBlock (d, s, k, io, g); }
+void fast (ChannelDspState* d, const ChannelSettings* s, const BlockConstants& k, const BlockIO& io, float* g)
+{
+    processBlock (d, s, k, io, g);
+}
+void model (ChannelDspState* d, const ChannelSettings* s, const BlockConstants& k, const BlockIO& io, float* g)
+{
+    reference::processBlock (d, s, k, io, g);
+}
 
 void BM_CopyOnly (benchmark::State& state)
 {

@@ -15,10 +15,7 @@ ChannelGang::ChannelGang (std::function<bool()> linked, std::vector<Pair> parame
     startTimer (periodMs);
 }
 
-ChannelGang::~ChannelGang()
-{
-    stopTimer();
-}
+ChannelGang::~ChannelGang() { stopTimer(); }
 
 // The order of the two steps in suspend() and resume() matters: a tick that finds the count back
 // at zero must also find the flag, so it re-reads the values written meanwhile instead of
@@ -46,10 +43,7 @@ void ChannelGang::set (juce::RangedAudioParameter& parameter, float value)
     parameter.endChangeGesture();
 }
 
-void ChannelGang::timerCallback()
-{
-    tick();
-}
+void ChannelGang::timerCallback() { tick(); }
 
 void ChannelGang::reread()
 {

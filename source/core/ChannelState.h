@@ -14,9 +14,12 @@ struct ChannelState
 {
     velmar::dsp::ChannelDspState dsp;
     juce::SmoothedValue<float> outputGain { 0.0f }; // make-up gain of the compressor path, linear
-    juce::SmoothedValue<float> compMix { 0.0f };    // weight of the compressor path, 0 (out) to 1 (in)
+    juce::SmoothedValue<float> compMix { 0.0f }; // weight of the compressor path, 0 (out) to 1 (in)
     std::array<std::atomic<float>*, velmar::ids::numChannelParams> params {};
 
-    float value (velmar::ids::ChannelParam which) const noexcept { return params[(size_t) which]->load (std::memory_order_relaxed); }
+    float value (velmar::ids::ChannelParam which) const noexcept
+    {
+        return params[(size_t) which]->load (std::memory_order_relaxed);
+    }
     bool isOn (velmar::ids::ChannelParam which) const noexcept { return value (which) > 0.5f; }
 };

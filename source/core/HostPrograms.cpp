@@ -2,10 +2,7 @@
 
 namespace velmar
 {
-int HostPrograms::count() const
-{
-    return (int) presets.getFactory().size();
-}
+int HostPrograms::count() const { return (int) presets.getFactory().size(); }
 
 int HostPrograms::current() const
 {

@@ -16,12 +16,33 @@ public:
     FontOptions() = default;
     FontOptions (float fontHeight) : height (fontHeight) {}
     FontOptions (const String& typefaceName, float fontHeight, int styleFlags)
-        : name (typefaceName), height (fontHeight), flags (styleFlags) {}
+        : name (typefaceName), height (fontHeight), flags (styleFlags)
+    {}
 
-    [[nodiscard]] FontOptions withName (const String& x) const   { auto o = *this; o.name = x; return o; }
-    [[nodiscard]] FontOptions withHeight (float x) const         { auto o = *this; o.height = x; return o; }
-    [[nodiscard]] FontOptions withStyle (const String& x) const  { auto o = *this; o.style = x; return o; }
-    [[nodiscard]] FontOptions withKerningFactor (float x) const  { auto o = *this; o.kerning = x; return o; }
+    [[nodiscard]] FontOptions withName (const String& x) const
+    {
+        auto o = *this;
+        o.name = x;
+        return o;
+    }
+    [[nodiscard]] FontOptions withHeight (float x) const
+    {
+        auto o = *this;
+        o.height = x;
+        return o;
+    }
+    [[nodiscard]] FontOptions withStyle (const String& x) const
+    {
+        auto o = *this;
+        o.style = x;
+        return o;
+    }
+    [[nodiscard]] FontOptions withKerningFactor (float x) const
+    {
+        auto o = *this;
+        o.kerning = x;
+        return o;
+    }
 
     operator Font() const
     {

@@ -8,9 +8,9 @@ namespace velmar::ranges
 struct Range
 {
     float min, max;
-    float step;          // 0 = continuous
+    float step; // 0 = continuous
     float defaultValue;
-    bool logarithmic;    // geometric mapping: normalised p -> min * (max / min)^p
+    bool logarithmic; // geometric mapping: normalised p -> min * (max / min)^p
     bool isSwitch;
 };
 

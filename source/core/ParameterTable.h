@@ -32,13 +32,13 @@ enum class Text
 
 struct Spec
 {
-    const char* id;      // for a channel parameter the base, to which "_A" or "_B" is added
-    const char* name;    // for a channel parameter followed by " A" or " B"
-    const char* unit;    // the host's label; empty for ratios and switches
+    const char* id; // for a channel parameter the base, to which "_A" or "_B" is added
+    const char* name; // for a channel parameter followed by " A" or " B"
+    const char* unit; // the host's label; empty for ratios and switches
     ranges::Range range; // plain units
     Text text;
-    bool ganged;         // stereo link moves channel A and B together
-    bool inPresets;      // presets set it; the others belong to the session, not to a sound
+    bool ganged; // stereo link moves channel A and B together
+    bool inPresets; // presets set it; the others belong to the session, not to a sound
     const char* meaning; // one line for the tools' help
 };
 
@@ -48,11 +48,16 @@ inline constexpr Spec channel[ids::numChannelParams] = {
       "compressor threshold; 0 dBFS = +18 dBu" },
     { ids::channelBases[ids::ratio], "Ratio", "", ranges::ratio, Text::ratio, true, true,
       "knob position: 0 = 1:1, 0.5 = 4:1, 0.667 = 8:1, 0.833 = 20:1, 1 = limit" },
-    { ids::channelBases[ids::attack], "Attack", "ms", ranges::attack, Text::attack, true, true, "detector attack (peak mode only)" },
-    { ids::channelBases[ids::release], "Release", "s", ranges::release, Text::release, true, true, "detector release (peak mode only)" },
-    { ids::channelBases[ids::output], "Output", "dB", ranges::output, Text::output, true, true, "output (make-up) gain" },
-    { ids::channelBases[ids::gate], "Gate", "dBu", ranges::gate, Text::gate, true, true, "gate threshold; -70 = gate off" },
-    { ids::channelBases[ids::gateRate], "Gate Rate", "s", ranges::gateRate, Text::gateRate, true, true, "how fast the gate closes and opens" },
+    { ids::channelBases[ids::attack], "Attack", "ms", ranges::attack, Text::attack, true, true,
+      "detector attack (peak mode only)" },
+    { ids::channelBases[ids::release], "Release", "s", ranges::release, Text::release, true, true,
+      "detector release (peak mode only)" },
+    { ids::channelBases[ids::output], "Output", "dB", ranges::output, Text::output, true, true,
+      "output (make-up) gain" },
+    { ids::channelBases[ids::gate], "Gate", "dBu", ranges::gate, Text::gate, true, true,
+      "gate threshold; -70 = gate off" },
+    { ids::channelBases[ids::gateRate], "Gate Rate", "s", ranges::gateRate, Text::gateRate, true, true,
+      "how fast the gate closes and opens" },
     { ids::channelBases[ids::comp], "Comp/Limit In", "", ranges::switchRange (true), Text::onOff, true, true,
       "Comp/Limit In: the compressor stage is in" },
     { ids::channelBases[ids::peak], "Peak (off = RMS)", "", ranges::switchRange (true), Text::onOff, true, true,
@@ -60,8 +65,8 @@ inline constexpr Spec channel[ids::numChannelParams] = {
     { ids::channelBases[ids::hard], "Hard Knee (off = Soft)", "", ranges::switchRange (false), Text::onOff, true, true,
       "on = hard knee, off = soft knee" },
     // Each channel keeps its own meter source whatever the link, and a preset never moves it.
-    { ids::channelBases[ids::meterOut], "Meter Output (off = Input)", "", ranges::switchRange (true), Text::onOff, false, false,
-      "meter source (output or input); does not change the sound" },
+    { ids::channelBases[ids::meterOut], "Meter Output (off = Input)", "", ranges::switchRange (true), Text::onOff,
+      false, false, "meter source (output or input); does not change the sound" },
 };
 
 enum GlobalParam
@@ -82,12 +87,14 @@ inline constexpr Spec global[numGlobalParams] = {
       "on (or external) keys the compressors from --sidechain" },
 };
 
-static_assert ([] {
-    for (int i = 0; i < ids::numChannelParams; ++i)
-        if (channel[i].id != ids::channelBases[i])
-            return false;
-    return true;
-}(), "the channel table's rows follow ids::ChannelParam");
+static_assert (
+    [] {
+        for (int i = 0; i < ids::numChannelParams; ++i)
+            if (channel[i].id != ids::channelBases[i])
+                return false;
+        return true;
+    }(),
+    "the channel table's rows follow ids::ChannelParam");
 
 inline constexpr int numParameters = 2 * ids::numChannelParams + numGlobalParams;
 
@@ -116,7 +123,8 @@ inline std::vector<Entry> all()
     entries.reserve (numParameters);
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < ids::numChannelParams; ++i)
-            entries.push_back ({ channelId ((ids::ChannelParam) i, c), channelName ((ids::ChannelParam) i, c), &channel[i], c });
+            entries.push_back (
+                { channelId ((ids::ChannelParam) i, c), channelName ((ids::ChannelParam) i, c), &channel[i], c });
     for (const auto& spec : global)
         entries.push_back ({ spec.id, spec.name, &spec, -1 });
     return entries;

@@ -8,7 +8,7 @@ namespace
 {
 // Fixed: exactly N decimals. General: the stream default of up to six significant digits.
 juce::String fixed (float value, int decimals) { return juce::String ((double) value, decimals); }
-juce::String general (double value)            { return juce::String (value, 0); }
+juce::String general (double value) { return juce::String (value, 0); }
 
 const juce::String infinityRatio = juce::String::fromUTF8 ("\xe2\x88\x9e:1");
 } // namespace
@@ -59,15 +59,15 @@ juce::String format (params::Text kind, float value)
 {
     switch (kind)
     {
-        case params::Text::threshold:       return threshold (value);
-        case params::Text::ratio:           return ratio (value);
-        case params::Text::attack:          return attack (value);
-        case params::Text::release:         return release (value);
-        case params::Text::output:          return output (value);
-        case params::Text::gate:            return gate (value);
-        case params::Text::gateRate:        return gateRate (value);
+        case params::Text::threshold: return threshold (value);
+        case params::Text::ratio: return ratio (value);
+        case params::Text::attack: return attack (value);
+        case params::Text::release: return release (value);
+        case params::Text::output: return output (value);
+        case params::Text::gate: return gate (value);
+        case params::Text::gateRate: return gateRate (value);
         case params::Text::sidechainSource: return sidechainSource (value > 0.5f);
-        case params::Text::onOff:           break;
+        case params::Text::onOff: break;
     }
     return value > 0.5f ? "On" : "Off";
 }

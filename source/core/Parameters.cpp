@@ -10,10 +10,7 @@ juce::String VelmarTwinAudioProcessor::pid (const char* base, int channel)
     return juce::String (base) + (channel == 0 ? "_A" : "_B");
 }
 
-float VelmarTwinAudioProcessor::slopeFromKnob (float knob)
-{
-    return velmar::laws::slopeFromKnob (knob);
-}
+float VelmarTwinAudioProcessor::slopeFromKnob (float knob) { return velmar::laws::slopeFromKnob (knob); }
 
 namespace
 {
@@ -27,8 +24,7 @@ juce::NormalisableRange<float> toNormalisableRange (const velmar::ranges::Range&
         return { r.min, r.max, r.step };
 
     // Geometric mapping for time controls: equal knob travel multiplies the time by the same factor.
-    return { r.min, r.max,
-             [] (float start, float end, float p) { return start * std::pow (end / start, p); },
+    return { r.min, r.max, [] (float start, float end, float p) { return start * std::pow (end / start, p); },
              [] (float start, float end, float v) { return std::log (v / start) / std::log (end / start); } };
 }
 
@@ -44,15 +40,15 @@ std::unique_ptr<juce::RangedAudioParameter> makeParameter (const velmar::params:
         // Plain on/off switches keep the framework's own texts.
         auto attributes = juce::AudioParameterBoolAttributes();
         if (kind != velmar::params::Text::onOff)
-            attributes = attributes.withStringFromValueFunction ([kind] (bool on, int) { return velmar::text::format (kind, on ? 1.0f : 0.0f); });
+            attributes = attributes.withStringFromValueFunction (
+                [kind] (bool on, int) { return velmar::text::format (kind, on ? 1.0f : 0.0f); });
         return std::make_unique<juce::AudioParameterBool> (id, name, spec.range.defaultValue > 0.5f, attributes);
     }
 
-    const auto attributes = juce::AudioParameterFloatAttributes()
-                                .withLabel (spec.unit)
-                                .withStringFromValueFunction ([kind] (float v, int) { return velmar::text::format (kind, v); });
-    return std::make_unique<juce::AudioParameterFloat> (id, name, toNormalisableRange (spec.range), spec.range.defaultValue,
-                                                        attributes);
+    const auto attributes = juce::AudioParameterFloatAttributes().withLabel (spec.unit).withStringFromValueFunction (
+        [kind] (float v, int) { return velmar::text::format (kind, v); });
+    return std::make_unique<juce::AudioParameterFloat> (id, name, toNormalisableRange (spec.range),
+                                                        spec.range.defaultValue, attributes);
 }
 } // namespace
 

@@ -29,8 +29,7 @@ juce::AudioProcessor::BusesProperties VelmarTwinAudioProcessor::defaultBuses()
 }
 
 VelmarTwinAudioProcessor::VelmarTwinAudioProcessor()
-    : juce::AudioProcessor (defaultBuses()),
-      apvts (*this, nullptr, "VelmarTwin", createLayout()),
+    : juce::AudioProcessor (defaultBuses()), apvts (*this, nullptr, "VelmarTwin", createLayout()),
       presetManager (apvts, velmar::makeFactoryList(), velmar::presetfile::productName, velmar::presetfile::extension,
                      presetAgnosticIds())
 {
@@ -52,7 +51,10 @@ bool VelmarTwinAudioProcessor::acceptsMidi() const { return false; }
 bool VelmarTwinAudioProcessor::producesMidi() const { return false; }
 bool VelmarTwinAudioProcessor::isMidiEffect() const { return false; }
 
-juce::AudioProcessorEditor* VelmarTwinAudioProcessor::createEditor() { return new VelmarTwinAudioProcessorEditor (*this); }
+juce::AudioProcessorEditor* VelmarTwinAudioProcessor::createEditor()
+{
+    return new VelmarTwinAudioProcessorEditor (*this);
+}
 bool VelmarTwinAudioProcessor::hasEditor() const { return true; }
 
 bool VelmarTwinAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

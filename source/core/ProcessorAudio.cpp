@@ -28,7 +28,8 @@ void renderRamp (juce::SmoothedValue<float>& ramp, float* out, int n) noexcept
 }
 } // namespace
 
-VelmarTwinAudioProcessor::ChannelControls VelmarTwinAudioProcessor::readControls (const ChannelState& source) const noexcept
+VelmarTwinAudioProcessor::ChannelControls VelmarTwinAudioProcessor::readControls (
+    const ChannelState& source) const noexcept
 {
     // Each value is loaded once, so automation landing mid-read cannot split one control's uses.
     const auto gate = source.value (ids::gate);

@@ -51,7 +51,8 @@ void VelmarTwinAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     // complete: a saved state always names every value.
     for (auto* p : getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
-            if (auto child = state.getChildWithProperty ("id", ranged->getParameterID()); child.isValid() && ! child.hasProperty ("value"))
+            if (auto child = state.getChildWithProperty ("id", ranged->getParameterID());
+                child.isValid() && ! child.hasProperty ("value"))
                 child.setProperty ("value", ranged->convertFrom0to1 (ranged->getValue()), nullptr);
 
     velmar::PresetManager::writeSelection (state, presetManager.getSelection());

@@ -7,8 +7,8 @@ constexpr float presenceDb = -70.0f;
 constexpr double holdSeconds = 2.0;
 } // namespace
 
-void SidechainMonitor::update (const juce::AudioBuffer<float>& buffer, const Routing& sc, int numSamples, double sampleRate,
-                               MeterFeed& feed) noexcept
+void SidechainMonitor::update (const juce::AudioBuffer<float>& buffer, const Routing& sc, int numSamples,
+                               double sampleRate, MeterFeed& feed) noexcept
 {
     constexpr auto floorDb = MeterFeed::silentSidechainDb;
     auto level = feed.sidechainLevelDb.load (std::memory_order_relaxed);

@@ -13,12 +13,13 @@ public:
     struct Routing
     {
         int layoutChannels = 0; // channels of the side-chain bus in the current layout
-        int first = 0;          // its first channel's index in the process buffer
-        int used = 0;           // channels keyed from, at most two
+        int first = 0; // its first channel's index in the process buffer
+        int used = 0; // channels keyed from, at most two
         bool connected = false;
     };
 
-    void update (const juce::AudioBuffer<float>&, const Routing&, int numSamples, double sampleRate, MeterFeed&) noexcept;
+    void update (const juce::AudioBuffer<float>&, const Routing&, int numSamples, double sampleRate,
+                 MeterFeed&) noexcept;
 
 private:
     // Starts far in the past so that a fresh instance reports no side-chain signal.

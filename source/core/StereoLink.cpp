@@ -19,10 +19,7 @@ StereoLink::StereoLink (juce::AudioProcessorValueTreeState& state, PresetManager
     presets.setGang (&gang);
 }
 
-StereoLink::~StereoLink()
-{
-    presets.setGang (nullptr);
-}
+StereoLink::~StereoLink() { presets.setGang (nullptr); }
 
 std::vector<ChannelGang::Pair> StereoLink::gangedPairs (juce::AudioProcessorValueTreeState& state)
 {

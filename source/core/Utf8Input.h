@@ -27,14 +27,34 @@ inline bool isWellFormedUtf8 (const char* text, size_t length) noexcept
         // those ranges are what rule out overlong forms, surrogates and values past U+10FFFF.
         size_t following = 0;
         unsigned char low = 0x80, high = 0xbf;
-        if (lead >= 0xc2 && lead <= 0xdf)       following = 1;
-        else if (lead == 0xe0)                  { following = 2; low = 0xa0; }
-        else if (lead == 0xed)                  { following = 2; high = 0x9f; }
-        else if (lead >= 0xe1 && lead <= 0xef)  following = 2;
-        else if (lead == 0xf0)                  { following = 3; low = 0x90; }
-        else if (lead >= 0xf1 && lead <= 0xf3)  following = 3;
-        else if (lead == 0xf4)                  { following = 3; high = 0x8f; }
-        else                                    return false;
+        if (lead >= 0xc2 && lead <= 0xdf)
+            following = 1;
+        else if (lead == 0xe0)
+        {
+            following = 2;
+            low = 0xa0;
+        }
+        else if (lead == 0xed)
+        {
+            following = 2;
+            high = 0x9f;
+        }
+        else if (lead >= 0xe1 && lead <= 0xef)
+            following = 2;
+        else if (lead == 0xf0)
+        {
+            following = 3;
+            low = 0x90;
+        }
+        else if (lead >= 0xf1 && lead <= 0xf3)
+            following = 3;
+        else if (lead == 0xf4)
+        {
+            following = 3;
+            high = 0x8f;
+        }
+        else
+            return false;
 
         if (length - i <= following || bytes[i + 1] < low || bytes[i + 1] > high)
             return false;

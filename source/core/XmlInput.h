@@ -42,8 +42,12 @@ inline bool hasLaterProcessingInstruction (const juce::String& text)
 inline bool hasMalformedReference (const juce::String& text)
 {
     using juce::CharacterFunctions;
-    const auto isNameStart = [] (juce::juce_wchar c) { return CharacterFunctions::isLetter (c) || c == '_' || c == ':'; };
-    const auto isNameChar = [&] (juce::juce_wchar c) { return isNameStart (c) || CharacterFunctions::isDigit (c) || c == '-' || c == '.'; };
+    const auto isNameStart = [] (juce::juce_wchar c) {
+        return CharacterFunctions::isLetter (c) || c == '_' || c == ':';
+    };
+    const auto isNameChar = [&] (juce::juce_wchar c) {
+        return isNameStart (c) || CharacterFunctions::isDigit (c) || c == '-' || c == '.';
+    };
 
     for (auto p = text.getCharPointer(); ! p.isEmpty();)
     {

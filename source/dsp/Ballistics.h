@@ -11,9 +11,9 @@ class Ballistics
 public:
     Ballistics() = default;
     Ballistics (float attackCoeff, float releaseCoeff) noexcept
-        : attack (attackCoeff), attackComplement (1.0f - attackCoeff), release (releaseCoeff), releaseComplement (1.0f - releaseCoeff)
-    {
-    }
+        : attack (attackCoeff), attackComplement (1.0f - attackCoeff), release (releaseCoeff),
+          releaseComplement (1.0f - releaseCoeff)
+    {}
 
     // The envelope after one sample with the static curve's reduction `targetDb`.
     float step (float envelopeDb, float targetDb) const noexcept
@@ -26,7 +26,10 @@ public:
         return coeff * envelopeDb + complement * targetDb;
     }
 
-    bool sameTiming (const Ballistics& other) const noexcept { return attack == other.attack && release == other.release; }
+    bool sameTiming (const Ballistics& other) const noexcept
+    {
+        return attack == other.attack && release == other.release;
+    }
 
 private:
     float attack = 0.0f, attackComplement = 1.0f, release = 0.0f, releaseComplement = 1.0f;

@@ -24,14 +24,16 @@ inline F4 decibelsOfPositive (F4 v) noexcept
     const F4 one = broadcast (1.0f);
     const F4 u = (m - one) / (m + one);
     const F4 u2 = u * u;
-    const F4 series = one + u2 * (broadcast (1.0f / 3.0f) + u2 * (broadcast (1.0f / 5.0f)
-                                  + u2 * (broadcast (1.0f / 7.0f) + u2 * broadcast (1.0f / 9.0f))));
+    const F4 series = one
+        + u2
+            * (broadcast (1.0f / 3.0f)
+               + u2 * (broadcast (1.0f / 5.0f) + u2 * (broadcast (1.0f / 7.0f) + u2 * broadcast (1.0f / 9.0f))));
     const F4 lnM = broadcast (2.0f) * u * series;
 
     // 20 log10(2) split so that e * hi is exact for every float exponent.
-    constexpr float dbPerOctaveHi = 6.0205078125f;        // 6165 / 1024
+    constexpr float dbPerOctaveHi = 6.0205078125f; // 6165 / 1024
     constexpr float dbPerOctaveLo = 9.21007796241824e-05f; // 20 log10(2) - hi
-    constexpr float dbPerNeper = 8.685889638065035f;       // 20 / ln(10)
+    constexpr float dbPerNeper = 8.685889638065035f; // 20 / ln(10)
     const F4 ef = toFloat (e);
     return ef * broadcast (dbPerOctaveHi) + (ef * broadcast (dbPerOctaveLo) + lnM * broadcast (dbPerNeper));
 }
@@ -48,13 +50,19 @@ inline F4 exp2InRange (F4 y) noexcept
 
     // Taylor series of 2^f to the 7th power: truncation error below 5e-9 on [-0.5, 0.5].
     const F4 p = broadcast (1.0f)
-               + f * (broadcast (0.6931471805599453f)
-               + f * (broadcast (0.2402265069591007f)
-               + f * (broadcast (0.055504108664821576f)
-               + f * (broadcast (0.009618129107628477f)
-               + f * (broadcast (0.0013333558146428441f)
-               + f * (broadcast (0.00015403530393381606f)
-               + f * broadcast (1.5252733804059838e-05f)))))));
+        + f
+            * (broadcast (0.6931471805599453f)
+               + f
+                   * (broadcast (0.2402265069591007f)
+                      + f
+                          * (broadcast (0.055504108664821576f)
+                             + f
+                                 * (broadcast (0.009618129107628477f)
+                                    + f
+                                        * (broadcast (0.0013333558146428441f)
+                                           + f
+                                               * (broadcast (0.00015403530393381606f)
+                                                  + f * broadcast (1.5252733804059838e-05f)))))));
 
     const I4 exponent = bitsOf (shifted) - bitsOf (broadcast (roundingMagic));
     return floatOf (bitsOf (p) + shiftLeft23 (exponent));

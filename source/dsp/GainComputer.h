@@ -15,8 +15,7 @@ public:
     GainComputer() = default;
     GainComputer (float thresholdDbfs, float slopeValue, float kneeWidthDb) noexcept
         : GainComputer (thresholdDbfs, slopeValue, kneeWidthDb, quietBelowFor (thresholdDbfs, kneeWidthDb))
-    {
-    }
+    {}
 
     // With the boundary already found for this threshold and knee (callers keep it across blocks).
     GainComputer (float thresholdDbfs, float slopeValue, float kneeWidthDb, float quietLevelFound) noexcept;

@@ -40,8 +40,7 @@ public:
     Gate (bool isEnabled, Thresholds thresholds, float stepDb, float followerCoeff, float openingCoeff) noexcept
         : enabled (isEnabled), openFrom (thresholds.openFrom), holdFrom (thresholds.holdFrom), closeStepDb (stepDb),
           followCoeff (followerCoeff), openCoeff (openingCoeff)
-    {
-    }
+    {}
 
     // The dB fallen per sample while closing: 80 dB per gate-rate period.
     static float closeStepFor (float rateSeconds, double sampleRate) noexcept

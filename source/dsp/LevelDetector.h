@@ -12,7 +12,7 @@ public:
     enum class Mode
     {
         peak, // the key itself
-        rms   // a 15 ms mean square, read as the peak of the sine that has that power
+        rms // a 15 ms mean square, read as the peak of the sine that has that power
     };
 
     LevelDetector() = default;

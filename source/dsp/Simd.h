@@ -11,26 +11,33 @@
 #include <cstdint>
 #include <cstring>
 
-#if ! defined(VELMAR_DSP_PORTABLE_SIMD) && (defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2))
- #define VELMAR_DSP_SSE2 1
- #include <emmintrin.h>
+#if ! defined(VELMAR_DSP_PORTABLE_SIMD)                                                                                \
+    && (defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2))
+#define VELMAR_DSP_SSE2 1
+#include <emmintrin.h>
 #else
- #define VELMAR_DSP_SSE2 0
+#define VELMAR_DSP_SSE2 0
 #endif
 
 #if ! defined(VELMAR_DSP_PORTABLE_SIMD) && ! VELMAR_DSP_SSE2 && (defined(__aarch64__) || defined(_M_ARM64))
- #define VELMAR_DSP_NEON 1
- #include <arm_neon.h>
+#define VELMAR_DSP_NEON 1
+#include <arm_neon.h>
 #else
- #define VELMAR_DSP_NEON 0
+#define VELMAR_DSP_NEON 0
 #endif
 
 namespace velmar::dsp::simd
 {
 #if VELMAR_DSP_SSE2
 
-struct F4 { __m128 v; };
-struct I4 { __m128i v; };
+struct F4
+{
+    __m128 v;
+};
+struct I4
+{
+    __m128i v;
+};
 
 inline F4 load (const float* p) noexcept { return { _mm_loadu_ps (p) }; }
 inline void store (float* p, F4 a) noexcept { _mm_storeu_ps (p, a.v); }
@@ -77,8 +84,14 @@ inline float horizontalMax (F4 a) noexcept
 
 #elif VELMAR_DSP_NEON
 
-struct F4 { float32x4_t v; };
-struct I4 { int32x4_t v; };
+struct F4
+{
+    float32x4_t v;
+};
+struct I4
+{
+    int32x4_t v;
+};
 
 inline F4 load (const float* p) noexcept { return { vld1q_f32 (p) }; }
 inline void store (float* p, F4 a) noexcept { vst1q_f32 (p, a.v); }
@@ -127,8 +140,14 @@ inline float horizontalMax (F4 a) noexcept
 
 #else
 
-struct F4 { float v[4]; };
-struct I4 { std::int32_t v[4]; };
+struct F4
+{
+    float v[4];
+};
+struct I4
+{
+    std::int32_t v[4];
+};
 
 template <typename T, typename Op>
 inline T lanewise (T a, T b, Op op) noexcept
@@ -139,20 +158,52 @@ inline T lanewise (T a, T b, Op op) noexcept
     return r;
 }
 
-inline F4 load (const float* p) noexcept { F4 r; std::memcpy (r.v, p, sizeof r.v); return r; }
+inline F4 load (const float* p) noexcept
+{
+    F4 r;
+    std::memcpy (r.v, p, sizeof r.v);
+    return r;
+}
 inline void store (float* p, F4 a) noexcept { std::memcpy (p, a.v, sizeof a.v); }
 inline F4 broadcast (float x) noexcept { return { { x, x, x, x } }; }
 
-inline F4 operator+ (F4 a, F4 b) noexcept { return lanewise (a, b, [] (float x, float y) { return x + y; }); }
-inline F4 operator- (F4 a, F4 b) noexcept { return lanewise (a, b, [] (float x, float y) { return x - y; }); }
-inline F4 operator* (F4 a, F4 b) noexcept { return lanewise (a, b, [] (float x, float y) { return x * y; }); }
-inline F4 operator/ (F4 a, F4 b) noexcept { return lanewise (a, b, [] (float x, float y) { return x / y; }); }
-inline F4 operator- (F4 a) noexcept { return lanewise (a, a, [] (float x, float) { return -x; }); }
+inline F4 operator+ (F4 a, F4 b) noexcept
+{
+    return lanewise (a, b, [] (float x, float y) { return x + y; });
+}
+inline F4 operator- (F4 a, F4 b) noexcept
+{
+    return lanewise (a, b, [] (float x, float y) { return x - y; });
+}
+inline F4 operator* (F4 a, F4 b) noexcept
+{
+    return lanewise (a, b, [] (float x, float y) { return x * y; });
+}
+inline F4 operator/ (F4 a, F4 b) noexcept
+{
+    return lanewise (a, b, [] (float x, float y) { return x / y; });
+}
+inline F4 operator- (F4 a) noexcept
+{
+    return lanewise (a, a, [] (float x, float) { return -x; });
+}
 
-inline F4 maxOf (F4 a, F4 b) noexcept { return lanewise (a, b, [] (float x, float y) { return x > y ? x : y; }); }
-inline F4 minOf (F4 a, F4 b) noexcept { return lanewise (a, b, [] (float x, float y) { return x < y ? x : y; }); }
-inline F4 sqrtOf (F4 a) noexcept { return lanewise (a, a, [] (float x, float) { return std::sqrt (x); }); }
-inline F4 absOf (F4 a) noexcept { return lanewise (a, a, [] (float x, float) { return std::fabs (x); }); }
+inline F4 maxOf (F4 a, F4 b) noexcept
+{
+    return lanewise (a, b, [] (float x, float y) { return x > y ? x : y; });
+}
+inline F4 minOf (F4 a, F4 b) noexcept
+{
+    return lanewise (a, b, [] (float x, float y) { return x < y ? x : y; });
+}
+inline F4 sqrtOf (F4 a) noexcept
+{
+    return lanewise (a, a, [] (float x, float) { return std::sqrt (x); });
+}
+inline F4 absOf (F4 a) noexcept
+{
+    return lanewise (a, a, [] (float x, float) { return std::fabs (x); });
+}
 
 inline F4 maskOf (bool b0, bool b1, bool b2, bool b3) noexcept
 {
@@ -165,8 +216,14 @@ inline F4 maskOf (bool b0, bool b1, bool b2, bool b3) noexcept
     }
     return r;
 }
-inline F4 greaterEqual (F4 a, F4 b) noexcept { return maskOf (a.v[0] >= b.v[0], a.v[1] >= b.v[1], a.v[2] >= b.v[2], a.v[3] >= b.v[3]); }
-inline F4 lessEqual (F4 a, F4 b) noexcept { return maskOf (a.v[0] <= b.v[0], a.v[1] <= b.v[1], a.v[2] <= b.v[2], a.v[3] <= b.v[3]); }
+inline F4 greaterEqual (F4 a, F4 b) noexcept
+{
+    return maskOf (a.v[0] >= b.v[0], a.v[1] >= b.v[1], a.v[2] >= b.v[2], a.v[3] >= b.v[3]);
+}
+inline F4 lessEqual (F4 a, F4 b) noexcept
+{
+    return maskOf (a.v[0] <= b.v[0], a.v[1] <= b.v[1], a.v[2] <= b.v[2], a.v[3] <= b.v[3]);
+}
 inline F4 select (F4 mask, F4 ifTrue, F4 ifFalse) noexcept
 {
     F4 r;
@@ -179,18 +236,50 @@ inline F4 select (F4 mask, F4 ifTrue, F4 ifFalse) noexcept
     return r;
 }
 
-inline I4 bitsOf (F4 a) noexcept { I4 r; std::memcpy (r.v, a.v, sizeof r.v); return r; }
-inline F4 floatOf (I4 a) noexcept { F4 r; std::memcpy (r.v, a.v, sizeof r.v); return r; }
+inline I4 bitsOf (F4 a) noexcept
+{
+    I4 r;
+    std::memcpy (r.v, a.v, sizeof r.v);
+    return r;
+}
+inline F4 floatOf (I4 a) noexcept
+{
+    F4 r;
+    std::memcpy (r.v, a.v, sizeof r.v);
+    return r;
+}
 inline I4 broadcastInt (std::int32_t x) noexcept { return { { x, x, x, x } }; }
-inline I4 operator+ (I4 a, I4 b) noexcept { return lanewise (a, b, [] (std::int32_t x, std::int32_t y) { return static_cast<std::int32_t> (static_cast<std::uint32_t> (x) + static_cast<std::uint32_t> (y)); }); }
-inline I4 operator- (I4 a, I4 b) noexcept { return lanewise (a, b, [] (std::int32_t x, std::int32_t y) { return static_cast<std::int32_t> (static_cast<std::uint32_t> (x) - static_cast<std::uint32_t> (y)); }); }
+inline I4 operator+ (I4 a, I4 b) noexcept
+{
+    return lanewise (a, b, [] (std::int32_t x, std::int32_t y) {
+        return static_cast<std::int32_t> (static_cast<std::uint32_t> (x) + static_cast<std::uint32_t> (y));
+    });
+}
+inline I4 operator- (I4 a, I4 b) noexcept
+{
+    return lanewise (a, b, [] (std::int32_t x, std::int32_t y) {
+        return static_cast<std::int32_t> (static_cast<std::uint32_t> (x) - static_cast<std::uint32_t> (y));
+    });
+}
 inline I4 shiftRightArithmetic23 (I4 a) noexcept
 {
     // floor division by 2^23, which is what an arithmetic shift does
-    return lanewise (a, a, [] (std::int32_t x, std::int32_t) { return x >= 0 ? x / (1 << 23) : -((-(x + 1)) / (1 << 23)) - 1; });
+    return lanewise (
+        a, a, [] (std::int32_t x, std::int32_t) { return x >= 0 ? x / (1 << 23) : -((-(x + 1)) / (1 << 23)) - 1; });
 }
-inline I4 shiftLeft23 (I4 a) noexcept { return lanewise (a, a, [] (std::int32_t x, std::int32_t) { return static_cast<std::int32_t> (static_cast<std::uint32_t> (x) << 23); }); }
-inline F4 toFloat (I4 a) noexcept { F4 r; for (int i = 0; i < 4; ++i) r.v[i] = static_cast<float> (a.v[i]); return r; }
+inline I4 shiftLeft23 (I4 a) noexcept
+{
+    return lanewise (a, a, [] (std::int32_t x, std::int32_t) {
+        return static_cast<std::int32_t> (static_cast<std::uint32_t> (x) << 23);
+    });
+}
+inline F4 toFloat (I4 a) noexcept
+{
+    F4 r;
+    for (int i = 0; i < 4; ++i)
+        r.v[i] = static_cast<float> (a.v[i]);
+    return r;
+}
 
 inline float horizontalMax (F4 a) noexcept
 {

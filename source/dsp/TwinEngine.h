@@ -15,9 +15,9 @@ float coefficientFor (double seconds, double sampleRate);
 
 struct ChannelSettings
 {
-    float thresholdDbfs = -28.0f;   // threshold dBu - 18
-    float slope = 0.75f;            // 1 - 1/ratio
-    float kneeDb = 6.0f;            // 0 hard, 6 soft
+    float thresholdDbfs = -28.0f; // threshold dBu - 18
+    float slope = 0.75f; // 1 - 1/ratio
+    float kneeDb = 6.0f; // 0 hard, 6 soft
     float attackCoeff = 0.0f, releaseCoeff = 0.0f;
     bool peakMode = true;
     float gateThresholdDbfs = -88.0f;
@@ -33,9 +33,9 @@ void setDetectorCoefficients (ChannelSettings& settings, float attackMs, float r
 
 struct BlockConstants
 {
-    float rmsCoeff = 0.0f;        // 15 ms averaging of the RMS detector
+    float rmsCoeff = 0.0f; // 15 ms averaging of the RMS detector
     float gateFollowCoeff = 0.0f; // 10 ms fall of the gate's peak follower
-    float gateOpenCoeff = 0.0f;   // 0.5 ms opening of the gate
+    float gateOpenCoeff = 0.0f; // 0.5 ms opening of the gate
     double sampleRate = 48000.0;
 
     static BlockConstants forSampleRate (double sampleRate);
@@ -60,33 +60,33 @@ struct ChannelDspState
         float quietBelow = 0.0f, openFrom = 0.0f, holdFrom = 0.0f;
     } boundaries;
 
-    void reset() noexcept { *this = ChannelDspState{}; }
+    void reset() noexcept { *this = ChannelDspState {}; }
 };
 
 enum class KeySource
 {
-    own,      // each detector listens to its own channel
+    own, // each detector listens to its own channel
     external, // detectors listen to the side-chain input
-    silent    // external keying asked for but no side-chain connected: the detectors hear silence
+    silent // external keying asked for but no side-chain connected: the detectors hear silence
 };
 
 struct BlockIO
 {
-    float* main[2] {};          // processed in place; main[1] null when only one channel is processed
-    int numChannels = 0;        // 1 or 2
+    float* main[2] {}; // processed in place; main[1] null when only one channel is processed
+    int numChannels = 0; // 1 or 2
     int numSamples = 0;
     KeySource keys = KeySource::own;
     const float* keyFirst = nullptr; // first used side-chain channel
-    const float* keyLast = nullptr;  // last used side-chain channel (== keyFirst for a mono side-chain)
-    bool linked = false;             // only honoured with two channels
-    const float* power = nullptr;    // per-sample power ramp p
-    const float* compMix[2] {};      // per-sample compressor weight m per channel
-    const float* outputGain[2] {};   // per-sample linear make-up gain o per channel
+    const float* keyLast = nullptr; // last used side-chain channel (== keyFirst for a mono side-chain)
+    bool linked = false; // only honoured with two channels
+    const float* power = nullptr; // per-sample power ramp p
+    const float* compMix[2] {}; // per-sample compressor weight m per channel
+    const float* outputGain[2] {}; // per-sample linear make-up gain o per channel
 };
 
 // Processes io.numSamples samples in place. State carries over exactly between calls, so a
 // host block may be processed in any number of chunks. grMax[c] is raised to the largest
 // m * grEnvelopeDb * p seen in channel c (it is never lowered).
-void processBlock (ChannelDspState state[2], const ChannelSettings settings[2],
-                   const BlockConstants& constants, const BlockIO& io, float grMax[2]) noexcept;
+void processBlock (ChannelDspState state[2], const ChannelSettings settings[2], const BlockConstants& constants,
+                   const BlockIO& io, float grMax[2]) noexcept;
 } // namespace velmar::dsp

@@ -8,10 +8,11 @@ namespace velmar::dsp
 {
 using namespace block;
 
-ChannelParts ChannelParts::from (const ChannelSettings& s, const BlockConstants& constants, ChannelDspState::Boundaries& cache) noexcept
+ChannelParts ChannelParts::from (const ChannelSettings& s, const BlockConstants& constants,
+                                 ChannelDspState::Boundaries& cache) noexcept
 {
     const bool cached = cache.valid && cache.thresholdDbfs == s.thresholdDbfs && cache.kneeDb == s.kneeDb
-                     && cache.gateEnabled == s.gateEnabled && cache.gateThresholdDbfs == s.gateThresholdDbfs;
+        && cache.gateEnabled == s.gateEnabled && cache.gateThresholdDbfs == s.gateThresholdDbfs;
     if (! cached)
     {
         cache.valid = true;
@@ -26,50 +27,52 @@ ChannelParts ChannelParts::from (const ChannelSettings& s, const BlockConstants&
     }
 
     ChannelParts parts;
-    parts.detector = LevelDetector (s.peakMode ? LevelDetector::Mode::peak : LevelDetector::Mode::rms, constants.rmsCoeff);
+    parts.detector =
+        LevelDetector (s.peakMode ? LevelDetector::Mode::peak : LevelDetector::Mode::rms, constants.rmsCoeff);
     parts.computer = GainComputer (s.thresholdDbfs, s.slope, s.kneeDb, cache.quietBelow);
     parts.ballistics = Ballistics (s.attackCoeff, s.releaseCoeff);
-    parts.gate = Gate (s.gateEnabled, { cache.openFrom, cache.holdFrom }, Gate::closeStepFor (s.gateRateSeconds, constants.sampleRate),
-                       constants.gateFollowCoeff, constants.gateOpenCoeff);
+    parts.gate = Gate (s.gateEnabled, { cache.openFrom, cache.holdFrom },
+                       Gate::closeStepFor (s.gateRateSeconds, constants.sampleRate), constants.gateFollowCoeff,
+                       constants.gateOpenCoeff);
     return parts;
 }
 
 namespace
 {
-    // ------------------------------------------------------------------------------------
-    // Output blend and displayed gain reduction, four samples at a time.
+// ------------------------------------------------------------------------------------
+// Output blend and displayed gain reduction, four samples at a time.
 
-    float blendWithReduction (float* x, const float* gateGain, const float* envelope, const float* mix,
-                              const float* makeUp, const float* power, int n) noexcept
-    {
-        using namespace simd;
-        const F4 one = broadcast (1.0f);
-        F4 peak = broadcast (0.0f);
-        forGroups (n, [&] (auto g) {
-            const F4 in = loadGroup (x, g);
-            const F4 m = loadGroup (mix, g);
-            const F4 p = loadGroup (power, g);
-            const F4 env = load (envelope + g.start);
-            const F4 gain = fastmath::gainOfReductionDb (env);
-            const F4 y = in * load (gateGain + g.start) * (m * gain * loadGroup (makeUp, g) + (one - m));
-            storeGroup (x, g, in + p * (y - in));
-            peak = maxOf (m * env * p, peak); // padding lanes give 0
-        });
-        return horizontalMax (peak);
-    }
+float blendWithReduction (float* x, const float* gateGain, const float* envelope, const float* mix, const float* makeUp,
+                          const float* power, int n) noexcept
+{
+    using namespace simd;
+    const F4 one = broadcast (1.0f);
+    F4 peak = broadcast (0.0f);
+    forGroups (n, [&] (auto g) {
+        const F4 in = loadGroup (x, g);
+        const F4 m = loadGroup (mix, g);
+        const F4 p = loadGroup (power, g);
+        const F4 env = load (envelope + g.start);
+        const F4 gain = fastmath::gainOfReductionDb (env);
+        const F4 y = in * load (gateGain + g.start) * (m * gain * loadGroup (makeUp, g) + (one - m));
+        storeGroup (x, g, in + p * (y - in));
+        peak = maxOf (m * env * p, peak); // padding lanes give 0
+    });
+    return horizontalMax (peak);
+}
 
-    void blendWithoutReduction (float* x, const float* gateGain, const float* mix, const float* makeUp,
-                                const float* power, int n) noexcept
-    {
-        using namespace simd;
-        const F4 one = broadcast (1.0f);
-        forGroups (n, [&] (auto g) {
-            const F4 in = loadGroup (x, g);
-            const F4 m = loadGroup (mix, g);
-            const F4 y = in * load (gateGain + g.start) * (m * loadGroup (makeUp, g) + (one - m));
-            storeGroup (x, g, in + loadGroup (power, g) * (y - in));
-        });
-    }
+void blendWithoutReduction (float* x, const float* gateGain, const float* mix, const float* makeUp, const float* power,
+                            int n) noexcept
+{
+    using namespace simd;
+    const F4 one = broadcast (1.0f);
+    forGroups (n, [&] (auto g) {
+        const F4 in = loadGroup (x, g);
+        const F4 m = loadGroup (mix, g);
+        const F4 y = in * load (gateGain + g.start) * (m * loadGroup (makeUp, g) + (one - m));
+        storeGroup (x, g, in + loadGroup (power, g) * (y - in));
+    });
+}
 } // namespace
 
 template <int Channels>
@@ -86,14 +89,15 @@ TwinPipeline<Channels>::TwinPipeline (ChannelDspState* channelState, const Chann
 
     // Linked peak detectors hear the same key; with the same curve they give the same reduction.
     shareReduction = linked && parts[0].detector.mode() == LevelDetector::Mode::peak
-                  && parts[1].detector.mode() == LevelDetector::Mode::peak && parts[0].computer.sameCurve (parts[1].computer)
-                  && parts[0].ballistics.sameTiming (parts[1].ballistics);
+        && parts[1].detector.mode() == LevelDetector::Mode::peak && parts[0].computer.sameCurve (parts[1].computer)
+        && parts[0].ballistics.sameTiming (parts[1].ballistics);
 }
 
 // The static gain reduction of one sub-block; false when it is 0 throughout (reduction[] is then
 // not written).
 template <int Channels>
-bool TwinPipeline<Channels>::staticReduction (int channel, float* reduction, float* scratch, const float* key, int n) noexcept
+bool TwinPipeline<Channels>::staticReduction (int channel, float* reduction, float* scratch, const float* key,
+                                              int n) noexcept
 {
     const ChannelParts& p = parts[channel];
     const bool peak = p.detector.mode() == LevelDetector::Mode::peak;

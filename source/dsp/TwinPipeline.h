@@ -33,7 +33,8 @@ public:
     static_assert (Channels == 1 || Channels == 2, "one or two channels");
 
     // Reads each channel's state; linked is only honoured with two channels.
-    TwinPipeline (ChannelDspState* state, const ChannelSettings* settings, const BlockConstants& constants, bool linked) noexcept;
+    TwinPipeline (ChannelDspState* state, const ChannelSettings* settings, const BlockConstants& constants,
+                  bool linked) noexcept;
 
     // Processes io in place and stores the channels' state back; see processBlock().
     void process (const BlockIO& io, float* grMax) noexcept;

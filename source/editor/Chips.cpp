@@ -23,10 +23,9 @@ const char* const sidechainInternalTip =
 struct ChipGeometry
 {
     explicit ChipGeometry (juce::Rectangle<int> bounds)
-        : w ((float) bounds.getWidth()), h ((float) bounds.getHeight()), u (h / 38.0f), r (h / 2.0f),
-          sw (46.0f * u), sh (h - 10.0f * u), sy (h / 2.0f - sh / 2.0f), xR (w - 5.0f * u - sw), xL (xR - sw - 2.0f * u)
-    {
-    }
+        : w ((float) bounds.getWidth()), h ((float) bounds.getHeight()), u (h / 38.0f), r (h / 2.0f), sw (46.0f * u),
+          sh (h - 10.0f * u), sy (h / 2.0f - sh / 2.0f), xR (w - 5.0f * u - sw), xL (xR - sw - 2.0f * u)
+    {}
 
     // The status lamp sits in the left end cap; its halo is the widest part of it.
     float lampRadius() const { return 4.2f * u; }
@@ -34,7 +33,10 @@ struct ChipGeometry
 
     juce::Rectangle<float> offSegment() const { return { xL, sy, sw, sh }; }
     juce::Rectangle<float> onSegment() const { return { xR, sy, sw, sh }; }
-    juce::Rectangle<float> titleBand (float fromX) const { return { fromX, 0.0f, juce::jmax (0.0f, xL - 6.0f * u - fromX), h }; }
+    juce::Rectangle<float> titleBand (float fromX) const
+    {
+        return { fromX, 0.0f, juce::jmax (0.0f, xL - 6.0f * u - fromX), h };
+    }
 
     float w, h, u, r, sw, sh, sy, xR, xL;
 };
@@ -58,13 +60,12 @@ void paintChipBackground (juce::Graphics& g, const ChipGeometry& c, bool hover)
 
 void paintSegments (juce::Graphics& g, const ChipGeometry& c, bool active, const char* onLabel)
 {
-    auto paintSelected = [&g, &c] (juce::Rectangle<float> s)
-    {
+    auto paintSelected = [&g, &c] (juce::Rectangle<float> s) {
         g.setColour (activeSegment);
         g.fillRoundedRectangle (s, c.sh / 2.0f);
         g.setColour (accent.withAlpha (0.55f));
-        g.drawRoundedRectangle (s.getX() + 0.5f, s.getY() + 0.5f, juce::jmax (0.0f, c.sw - 1.0f), juce::jmax (0.0f, c.sh - 1.0f),
-                                c.sh / 2.0f, c.u);
+        g.drawRoundedRectangle (s.getX() + 0.5f, s.getY() + 0.5f, juce::jmax (0.0f, c.sw - 1.0f),
+                                juce::jmax (0.0f, c.sh - 1.0f), c.sh / 2.0f, c.u);
     };
 
     g.setFont (chipFont (11.5f * c.u, 0.14f));
@@ -86,7 +87,12 @@ void paintTitle (juce::Graphics& g, const ChipGeometry& c, const char* title, fl
     g.drawText (title, c.titleBand (fromX), juce::Justification::centredLeft, false);
 }
 
-enum class ChipClick { none, switchOff, switchOn };
+enum class ChipClick
+{
+    none,
+    switchOff,
+    switchOn
+};
 
 // A release counts only over the chip; a segment selects its state, the rest of the chip toggles.
 ChipClick classifyRelease (const juce::Component& chip, const juce::MouseEvent& e, bool active)
@@ -104,16 +110,15 @@ ChipClick classifyRelease (const juce::Component& chip, const juce::MouseEvent& 
 } // namespace
 
 //==============================================================================
-SidechainChip::SidechainChip (juce::RangedAudioParameter& param, std::function<float()> level, std::function<bool()> present)
+SidechainChip::SidechainChip (juce::RangedAudioParameter& param, std::function<float()> level,
+                              std::function<bool()> present)
     : attachment (param,
-                  [this] (float value)
-                  {
+                  [this] (float value) {
                       isExternal = value > 0.5f;
                       updateTooltip();
                       repaint();
                   }),
-      levelSource (std::move (level)),
-      presentSource (std::move (present))
+      levelSource (std::move (level)), presentSource (std::move (present))
 {
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
     attachment.sendInitialUpdate();
@@ -214,7 +219,8 @@ void SidechainChip::paint (juce::Graphics& g)
 
     if (o > 0.0f)
     {
-        g.setGradientFill (juce::ColourGradient (base.withAlpha (0.55f * o), r, r, base.withAlpha (0.0f), r + halo, r, true));
+        g.setGradientFill (
+            juce::ColourGradient (base.withAlpha (0.55f * o), r, r, base.withAlpha (0.0f), r + halo, r, true));
         g.fillEllipse (r - halo, r - halo, 2.0f * halo, 2.0f * halo);
         lamp = base.interpolatedWith (darkLamp, 1.0f - o);
     }
@@ -231,14 +237,12 @@ void SidechainChip::paint (juce::Graphics& g)
 //==============================================================================
 LinkChip::LinkChip (juce::RangedAudioParameter& param, juce::String onTip, juce::String offTip)
     : attachment (param,
-                  [this] (float value)
-                  {
+                  [this] (float value) {
                       isOn = value > 0.5f;
                       setTooltip (isOn ? onTooltip : offTooltip);
                       repaint();
                   }),
-      onTooltip (std::move (onTip)),
-      offTooltip (std::move (offTip))
+      onTooltip (std::move (onTip)), offTooltip (std::move (offTip))
 {
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
     attachment.sendInitialUpdate();
@@ -289,7 +293,8 @@ void LinkChip::paint (juce::Graphics& g)
     if (isOn)
     {
         const auto haloRadius = 16.0f * c.u;
-        g.setGradientFill (juce::ColourGradient (lit.withAlpha (0.35f), cx, cy, lit.withAlpha (0.0f), cx + haloRadius, cy, true));
+        g.setGradientFill (
+            juce::ColourGradient (lit.withAlpha (0.35f), cx, cy, lit.withAlpha (0.0f), cx + haloRadius, cy, true));
         g.fillEllipse (cx - haloRadius, cy - haloRadius, 2.0f * haloRadius, 2.0f * haloRadius);
         ring = lit;
     }

@@ -15,7 +15,8 @@ namespace velmar
 class SidechainChip : public juce::Component, public juce::SettableTooltipClient, public juce::Timer
 {
 public:
-    SidechainChip (juce::RangedAudioParameter& param, std::function<float()> levelSource, std::function<bool()> presentSource);
+    SidechainChip (juce::RangedAudioParameter& param, std::function<float()> levelSource,
+                   std::function<bool()> presentSource);
     ~SidechainChip() override;
 
     void mouseEnter (const juce::MouseEvent&) override;

@@ -20,7 +20,7 @@ public:
     void paint (juce::Graphics&) override;
 
     static constexpr float hitRadius = 28.0f;
-    static constexpr float arcDegrees = 147.0f;    // pointer travel either side of straight up
+    static constexpr float arcDegrees = 147.0f; // pointer travel either side of straight up
     static constexpr int dragPixelsForFullRange = 220;
     static constexpr float fineDragFactor = 0.15f; // with Shift held
 
@@ -44,7 +44,7 @@ public:
 
     std::function<void (const juce::String&)> onReadout;
 
-    static constexpr float rateUnitsPerPixel = 0.005f;     // a full sweep in 200 pixels
+    static constexpr float rateUnitsPerPixel = 0.005f; // a full sweep in 200 pixels
     static constexpr float fineRateUnitsPerPixel = 0.0008f; // with Shift held
 
 private:

@@ -108,7 +108,8 @@ bool LedLayer::isDrawnPixelForPixel() const
 
 void LedLayer::paint (juce::Graphics& g)
 {
-    static const juce::Colour glow[3] = { juce::Colour (0xffff2414), juce::Colour (0xfffff03a), juce::Colour (0xff49ff3a) };
+    static const juce::Colour glow[3] = { juce::Colour (0xffff2414), juce::Colour (0xfffff03a),
+                                          juce::Colour (0xff49ff3a) };
 
     if (! state.powerOn)
         return;
@@ -146,15 +147,19 @@ void LedLayer::paint (juce::Graphics& g)
 
         // Open (green) and closed (red) cross-fade with the gate gain; a nearly invisible layer
         // is skipped rather than drawn at a fraction of a percent.
-        const struct { int colour; float intensity; } layers[] = { { 2, v }, { 0, 1.0f - v } };
+        const struct
+        {
+            int colour;
+            float intensity;
+        } layers[] = { { 2, v }, { 0, 1.0f - v } };
         for (const auto& layer : layers)
         {
             if (layer.intensity < 0.02f)
                 continue;
 
             const auto c = glow[layer.colour];
-            g.setGradientFill (juce::ColourGradient (c.withAlpha (0.55f * layer.intensity), gx, gy,
-                                                     c.withAlpha (0.0f), gx + r, gy, true));
+            g.setGradientFill (juce::ColourGradient (c.withAlpha (0.55f * layer.intensity), gx, gy, c.withAlpha (0.0f),
+                                                     gx + r, gy, true));
             g.fillEllipse (gx - r, gy - r, 2.0f * r, 2.0f * r);
             g.setOpacity (layer.intensity);
             g.drawImageTransformed (ledImages[(size_t) layer.colour],
@@ -166,10 +171,12 @@ void LedLayer::paint (juce::Graphics& g)
     if (linkLampLit (state) && g.clipRegionIntersects (Panel::linkLampArea()))
     {
         const auto lx = Panel::linkLamp[0], ly = Panel::linkLamp[1];
-        g.setGradientFill (juce::ColourGradient (juce::Colour (0x8849ff3a), lx, ly, juce::Colour (0x0049ff3a), lx + 30.0f, ly, true));
+        g.setGradientFill (
+            juce::ColourGradient (juce::Colour (0x8849ff3a), lx, ly, juce::Colour (0x0049ff3a), lx + 30.0f, ly, true));
         g.fillEllipse (Panel::linkHalo[0], Panel::linkHalo[1], Panel::linkHalo[2], Panel::linkHalo[3]);
         g.setOpacity (1.0f);
-        g.drawImageTransformed (linkImage, juce::AffineTransform::translation ((float) Panel::linkLampImageX,
-                                                                               (float) Panel::linkLampImageY));
+        g.drawImageTransformed (
+            linkImage,
+            juce::AffineTransform::translation ((float) Panel::linkLampImageX, (float) Panel::linkLampImageY));
     }
 }

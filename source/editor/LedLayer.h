@@ -12,7 +12,7 @@ struct LedState
     bool linkOn = false;
     std::array<float, 2> gainReductionDb { 0.0f, 0.0f }; // displayed, after ballistics
     std::array<bool, 2> gateEnabled { false, false };
-    std::array<float, 2> gateGain { 1.0f, 1.0f };       // 0 closed ... 1 open
+    std::array<float, 2> gateGain { 1.0f, 1.0f }; // 0 closed ... 1 open
 
     static constexpr float gainReductionToleranceDb = 0.05f;
     static constexpr float gateGainTolerance = 0.01f;

@@ -8,9 +8,9 @@ namespace velmar
 {
 namespace
 {
-const juce::Colour text { 0xffe9eef2 };   // bright text
-const juce::Colour dim { 0xff8d9aa6 };    // dimmed text
+const juce::Colour text { 0xffe9eef2 }; // bright text
+const juce::Colour dim { 0xff8d9aa6 }; // dimmed text
 const juce::Colour accent { 0xff9fbad6 }; // highlights and outlines
-const juce::Colour line { 0xff364554 };   // hairlines and borders
+const juce::Colour line { 0xff364554 }; // hairlines and borders
 } // namespace
 } // namespace velmar

@@ -11,14 +11,24 @@ inline constexpr int width = 1656;
 inline constexpr int height = 256;
 
 inline constexpr int numChannels = 2;
-inline constexpr int knobsPerChannel = 6;   // threshold, ratio, attack, release, output, gate
+inline constexpr int knobsPerChannel = 6; // threshold, ratio, attack, release, output, gate
 inline constexpr int buttonsPerChannel = 3; // comp, peak, hard
 inline constexpr int numLadderLeds = 11;
 
 // Knob centres (x, y), channel A then channel B.
 inline constexpr float knob[numChannels][knobsPerChannel][2] = {
-    { { 232.0f, 125.0f }, { 307.5f, 126.0f }, { 384.5f, 126.0f }, { 458.0f, 126.5f }, { 538.0f, 125.5f }, { 757.0f, 126.0f } },
-    { { 922.5f, 126.5f }, { 1001.5f, 125.5f }, { 1078.5f, 126.5f }, { 1157.0f, 127.5f }, { 1238.0f, 127.5f }, { 1481.5f, 127.5f } },
+    { { 232.0f, 125.0f },
+      { 307.5f, 126.0f },
+      { 384.5f, 126.0f },
+      { 458.0f, 126.5f },
+      { 538.0f, 125.5f },
+      { 757.0f, 126.0f } },
+    { { 922.5f, 126.5f },
+      { 1001.5f, 125.5f },
+      { 1078.5f, 126.5f },
+      { 1157.0f, 127.5f },
+      { 1238.0f, 127.5f },
+      { 1481.5f, 127.5f } },
 };
 
 // Push-button centres (x, y): comp, peak, hard.
@@ -83,7 +93,8 @@ inline juce::Rectangle<int> lampArea (juce::Rectangle<float> halo) { return halo
 
 inline juce::Rectangle<int> ladderLedArea (int channel, int index)
 {
-    return lampArea (juce::Rectangle<float> (2.0f * ladderHaloRadius, 2.0f * ladderHaloRadius).withCentre ({ grX[channel][index], grY }));
+    return lampArea (juce::Rectangle<float> (2.0f * ladderHaloRadius, 2.0f * ladderHaloRadius)
+                         .withCentre ({ grX[channel][index], grY }));
 }
 
 inline juce::Rectangle<int> gateLampArea (int channel)
@@ -96,5 +107,8 @@ inline juce::Rectangle<int> linkLampArea() { return lampArea ({ linkHalo[0], lin
 
 // The point whose pixel the lit picture's centre covers: where the faceplate's unlit lens sits.
 inline juce::Point<float> ladderLensCentre (int channel, int index) { return { grX[channel][index] + 0.5f, grY }; }
-inline juce::Point<float> gateLensCentre (int channel) { return { gateLed[channel][0] + 0.5f, gateLed[channel][1] + 0.5f }; }
+inline juce::Point<float> gateLensCentre (int channel)
+{
+    return { gateLed[channel][0] + 0.5f, gateLed[channel][1] + 0.5f };
+}
 } // namespace Panel

@@ -12,14 +12,13 @@ namespace
 namespace ids = velmar::ids;
 
 // The knobs and buttons of a channel strip, left to right as printed.
-const ids::ChannelParam knobParams[Panel::knobsPerChannel] = { ids::threshold, ids::ratio, ids::attack,
-                                                               ids::release, ids::output, ids::gate };
+const ids::ChannelParam knobParams[Panel::knobsPerChannel] = { ids::threshold, ids::ratio,  ids::attack,
+                                                               ids::release,   ids::output, ids::gate };
 const ids::ChannelParam toggleParams[Panel::buttonsPerChannel] = { ids::comp, ids::peak, ids::hard };
 
 juce::String channelId (ids::ChannelParam which, int channel) { return velmar::params::channelId (which, channel); }
 
-const char* const gateTooltip =
-    "GATE threshold (Off ... -10 dBu). Alt/Option-drag sets the gate Rate (20 ms ... 2 s)";
+const char* const gateTooltip = "GATE threshold (Off ... -10 dBu). Alt/Option-drag sets the gate Rate (20 ms ... 2 s)";
 const char* const toggleTooltips[Panel::buttonsPerChannel] = {
     "COMP/LIMIT: lit = compressor in, dark = bypassed",
     "PEAK/RMS: lit = Peak detection (Attack and Release active), dark = RMS (automatic timing)",
@@ -27,10 +26,12 @@ const char* const toggleTooltips[Panel::buttonsPerChannel] = {
 };
 const char* const linkButtonTooltip =
     "STEREO LINK (lit = on): A and B move together (turn either channel's controls) and either channel triggers both";
-const char* const linkChipOnTooltip = "Stereo link: ON. Channels A and B work as a stereo pair: turn a control on either "
-                                      "channel and the other follows, and either channel triggers both.";
-const char* const linkChipOffTooltip = "Stereo link: OFF. Channels A and B are independent (dual mono). Switching it on "
-                                       "copies channel A's settings onto channel B.";
+const char* const linkChipOnTooltip =
+    "Stereo link: ON. Channels A and B work as a stereo pair: turn a control on either "
+    "channel and the other follows, and either channel triggers both.";
+const char* const linkChipOffTooltip =
+    "Stereo link: OFF. Channels A and B are independent (dual mono). Switching it on "
+    "copies channel A's settings onto channel B.";
 
 // The faceplate row the link button's readout sits on: just below the button.
 constexpr int linkReadoutY = 254;
@@ -74,9 +75,11 @@ std::atomic<float>& rawValue (juce::AudioProcessorValueTreeState& apvts, const j
 } // namespace
 
 VelmarTwinAudioProcessorEditor::VelmarTwinAudioProcessorEditor (VelmarTwinAudioProcessor& p)
-    : juce::AudioProcessorEditor (p), processorRef (p), presetBar (p.getPresetManager()),
-      switches { &rawValue (p.getParameterState(), velmar::ids::power), &rawValue (p.getParameterState(), velmar::ids::link),
-                 { &rawValue (p.getParameterState(), channelId (ids::gate, 0)), &rawValue (p.getParameterState(), channelId (ids::gate, 1)) } }
+    : juce::AudioProcessorEditor (p), processorRef (p),
+      presetBar (p.getPresetManager()), switches { &rawValue (p.getParameterState(), velmar::ids::power),
+                                                   &rawValue (p.getParameterState(), velmar::ids::link),
+                                                   { &rawValue (p.getParameterState(), channelId (ids::gate, 0)),
+                                                     &rawValue (p.getParameterState(), channelId (ids::gate, 1)) } }
 {
     auto& apvts = processorRef.getParameterState();
 
@@ -112,8 +115,8 @@ VelmarTwinAudioProcessorEditor::VelmarTwinAudioProcessorEditor (VelmarTwinAudioP
     linkButton->setBounds (Panel::linkButtonBounds());
     linkButton->setTooltip (linkButtonTooltip);
     faceplate.addAndMakeVisible (*linkButton);
-    linkAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (apvts, velmar::ids::link,
-                                                                                            *linkButton);
+    linkAttachment =
+        std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (apvts, velmar::ids::link, *linkButton);
     linkButton->onClick = [this, linkToggle] {
         if (! linkToggle->isHandlingUserClick())
             return;
@@ -128,7 +131,7 @@ VelmarTwinAudioProcessorEditor::VelmarTwinAudioProcessorEditor (VelmarTwinAudioP
     powerButton->setTitle ("Power");
     faceplate.addAndMakeVisible (*powerButton);
     powerAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (apvts, velmar::ids::power,
-                                                                                             *powerButton);
+                                                                                              *powerButton);
 
     ledLayer.setBounds (Panel::ledLayerBounds());
     faceplate.addAndMakeVisible (ledLayer);
@@ -186,7 +189,9 @@ void VelmarTwinAudioProcessorEditor::buildChannel (int ch)
 
         knob->setPopupDisplayEnabled (true, true, &faceplate, 1200);
         knob->setDoubleClickReturnValue (true, param->convertFrom0to1 (param->getDefaultValue()));
-        knob->textFromValueFunction = [param] (double v) { return param->getText (param->convertTo0to1 ((float) v), 32); };
+        knob->textFromValueFunction = [param] (double v) {
+            return param->getText (param->convertTo0to1 ((float) v), 32);
+        };
 
         strip.knobs[(size_t) i] = std::move (knob);
     }
@@ -248,7 +253,8 @@ void VelmarTwinAudioProcessorEditor::tick (float dtSeconds)
         const auto& feed = processorRef.getMeterFeed().channels[(size_t) ch];
 
         // Rises show at once; falls are slowed so that short peaks stay readable.
-        strip.grDisplayDb = juce::jmax (strip.grDisplayDb - decay, feed.gainReductionDb.load (std::memory_order_relaxed));
+        strip.grDisplayDb =
+            juce::jmax (strip.grDisplayDb - decay, feed.gainReductionDb.load (std::memory_order_relaxed));
         next.gainReductionDb[(size_t) ch] = strip.grDisplayDb;
 
         // Linked, both lamps follow channel A's threshold, since the gang mirrors it onto B anyway.

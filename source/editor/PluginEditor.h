@@ -58,7 +58,7 @@ public:
 private:
     struct ChannelStrip
     {
-        std::array<std::unique_ptr<ChromeKnob>, 6> knobs;  // threshold, ratio, attack, release, output, gate
+        std::array<std::unique_ptr<ChromeKnob>, 6> knobs; // threshold, ratio, attack, release, output, gate
         std::array<std::unique_ptr<ImageToggle>, 3> toggles; // comp, peak, hard
         std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, 6> knobAttachments;
         std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>, 3> toggleAttachments;

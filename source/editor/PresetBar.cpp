@@ -32,17 +32,11 @@ float textWidth (const juce::Font& f, const juce::String& content)
 
 // A rectangle of height `height` centred on the bar's vertical middle with the bar's integer
 // rounding, so that the parts line up on whole pixels at any size.
-int centredTop (int barHeight, int height)
-{
-    return barHeight / 2 - height / 2;
-}
+int centredTop (int barHeight, int height) { return barHeight / 2 - height / 2; }
 
 // Menus and dialogs are windows of their own; the framework cannot place one where there is no
 // screen (a headless session), so the strip then opens nothing rather than crash.
-bool canOpenWindows()
-{
-    return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
-}
+bool canOpenWindows() { return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr; }
 
 juce::Rectangle<float> outlineRect (juce::Rectangle<float> area)
 {
@@ -103,10 +97,7 @@ void PresetBar::setTrailingChip (juce::Component* chip, WidthFunction widthFor)
     resized();
 }
 
-float PresetBar::scale() const noexcept
-{
-    return (float) getHeight() / designHeight;
-}
+float PresetBar::scale() const noexcept { return (float) getHeight() / designHeight; }
 
 juce::String PresetBar::titleText() const
 {
@@ -131,24 +122,27 @@ void PresetBar::resized()
     const auto arrowWidth = r (44.0f);
     const auto arrowHeight = h - r (12.0f);
     const auto arrowOffset = r (30.0f);
-    previousArea = { nameArea.getX() - arrowOffset - arrowWidth / 2, centredTop (h, arrowHeight), arrowWidth, arrowHeight };
-    nextArea = { nameArea.getX() + nameWidth + arrowOffset - arrowWidth / 2, centredTop (h, arrowHeight), arrowWidth, arrowHeight };
+    previousArea = { nameArea.getX() - arrowOffset - arrowWidth / 2, centredTop (h, arrowHeight), arrowWidth,
+                     arrowHeight };
+    nextArea = { nameArea.getX() + nameWidth + arrowOffset - arrowWidth / 2, centredTop (h, arrowHeight), arrowWidth,
+                 arrowHeight };
 
     const auto saveWidth = r (100.0f);
     const auto saveHeight = h - r (20.0f);
-    saveArea = { nextArea.getX() + arrowWidth + r (72.0f) - saveWidth / 2, centredTop (h, saveHeight), saveWidth, saveHeight };
+    saveArea = { nextArea.getX() + arrowWidth + r (72.0f) - saveWidth / 2, centredTop (h, saveHeight), saveWidth,
+                 saveHeight };
 
     const auto chipHeight = h - r (16.0f);
     const auto chipTop = r (16.0f) / 2;
-    const auto chipWidth = [chipHeight] (const WidthFunction& widthFor)
-    {
+    const auto chipWidth = [chipHeight] (const WidthFunction& widthFor) {
         return widthFor ? widthFor (chipHeight) : 6 * chipHeight;
     };
 
     if (leadingChip != nullptr)
     {
         const auto titleWidth = textWidth (font (12.5f * s, true, 0.3f), manager.getProductName().toUpperCase());
-        leadingChip->setBounds (juce::roundToInt (26.0f * s + 40.0f * s + titleWidth), chipTop, chipWidth (leadingWidth), chipHeight);
+        leadingChip->setBounds (juce::roundToInt (26.0f * s + 40.0f * s + titleWidth), chipTop,
+                                chipWidth (leadingWidth), chipHeight);
     }
 
     if (trailingChip != nullptr)
@@ -176,10 +170,10 @@ juce::Rectangle<int> PresetBar::getPartArea (int part) const
     switch (part)
     {
         case previousArrow: return previousArea;
-        case nameBox:       return nameArea;
-        case saveButton:    return saveArea;
-        case nextArrow:     return nextArea;
-        default:            return {};
+        case nameBox: return nameArea;
+        case saveButton: return saveArea;
+        case nextArrow: return nextArea;
+        default: return {};
     }
 }
 
@@ -218,10 +212,10 @@ void PresetBar::mouseUp (const juce::MouseEvent& e)
         switch (released)
         {
             case previousArrow: step (-1); break;
-            case nextArrow:     step (1); break;
-            case nameBox:       showMenu(); break;
-            case saveButton:    showSaveDialog(); break;
-            default:            break;
+            case nextArrow: step (1); break;
+            case nameBox: showMenu(); break;
+            case saveButton: showSaveDialog(); break;
+            default: break;
         }
     }
 
@@ -265,7 +259,8 @@ juce::PopupMenu PresetBar::createMenu() const
 {
     const auto& entries = manager.getEntries();
     const auto current = manager.getCurrent();
-    const auto* currentEntry = juce::isPositiveAndBelow (current, (int) entries.size()) ? &entries[(size_t) current] : nullptr;
+    const auto* currentEntry =
+        juce::isPositiveAndBelow (current, (int) entries.size()) ? &entries[(size_t) current] : nullptr;
 
     juce::PopupMenu menu;
     menu.addSectionHeader ("FACTORY");
@@ -288,7 +283,7 @@ juce::PopupMenu PresetBar::createMenu() const
                 sub.addItem ((int) i + 1, entries[i].name, true, (int) i == current);
 
         const auto holdsCurrent = currentEntry != nullptr && currentEntry->isFactory && currentEntry->factoryIndex >= 1
-                               && currentEntry->category == category;
+            && currentEntry->category == category;
         menu.addSubMenu (category, sub, true, juce::Image(), holdsCurrent);
     }
 
@@ -329,15 +324,13 @@ void PresetBar::showMenu()
     // colours reach them only when handed over explicitly.
     menu.setLookAndFeel (&getLookAndFeel());
 
-    const auto options = juce::PopupMenu::Options()
-                             .withTargetComponent (this)
-                             .withTargetScreenArea (localAreaToGlobal (nameArea));
+    const auto options =
+        juce::PopupMenu::Options().withTargetComponent (this).withTargetScreenArea (localAreaToGlobal (nameArea));
 
     auto& modal = *juce::ModalComponentManager::getInstance();
     const auto modalBefore = modal.getNumModalComponents();
 
-    menu.showMenuAsync (options, [safeThis = juce::Component::SafePointer<PresetBar> (this)] (int result)
-    {
+    menu.showMenuAsync (options, [safeThis = juce::Component::SafePointer<PresetBar> (this)] (int result) {
         if (safeThis != nullptr && result != 0)
             safeThis->menuItemChosen (result);
     });
@@ -381,8 +374,9 @@ void PresetBar::showSaveDialog()
     if (! canOpenWindows())
         return;
 
-    saveDialog = std::make_unique<juce::AlertWindow> ("Save Preset", "Name your preset. It is stored with your user presets.",
-                                                      juce::MessageBoxIconType::NoIcon, this);
+    saveDialog =
+        std::make_unique<juce::AlertWindow> ("Save Preset", "Name your preset. It is stored with your user presets.",
+                                             juce::MessageBoxIconType::NoIcon, this);
 
     // Like the menu, the dialog is a window of its own and takes the editor's colours only when
     // given them. The strip deletes it before the editor's look-and-feel goes away.
@@ -401,8 +395,7 @@ void PresetBar::showSaveDialog()
     // The dialog pointer tells a stale callback (from a dialog that a newer one replaced) from the
     // current one; only the current dialog may save or be deleted here.
     auto callback = [safeThis = juce::Component::SafePointer<PresetBar> (this),
-                     dialog = juce::Component::SafePointer<juce::AlertWindow> (saveDialog.get())] (int result)
-    {
+                     dialog = juce::Component::SafePointer<juce::AlertWindow> (saveDialog.get())] (int result) {
         if (safeThis == nullptr || dialog == nullptr || safeThis->saveDialog.get() != dialog.getComponent())
             return;
 
@@ -430,7 +423,8 @@ void PresetBar::paint (juce::Graphics& g)
     const auto w = (float) getWidth();
     const auto h = (float) getHeight();
 
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff222d38), 0.0f, 0.0f, juce::Colour (0xff121920), 0.0f, h, false));
+    g.setGradientFill (
+        juce::ColourGradient (juce::Colour (0xff222d38), 0.0f, 0.0f, juce::Colour (0xff121920), 0.0f, h, false));
     g.fillRect (0.0f, 0.0f, w, h);
     g.setColour (juce::Colours::white.withAlpha (0.06f));
     g.fillRect (0.0f, 0.0f, w, 1.0f);
@@ -444,7 +438,8 @@ void PresetBar::paint (juce::Graphics& g)
 
     g.setFont (font (12.5f * s, true, 0.3f));
     g.setColour (dim.withAlpha (0.8f));
-    g.drawText (titleText(), juce::Rectangle<float> (40.0f * s, 0.0f, std::max (0.0f, (float) previousArea.getX() - 60.0f * s), h),
+    g.drawText (titleText(),
+                juce::Rectangle<float> (40.0f * s, 0.0f, std::max (0.0f, (float) previousArea.getX() - 60.0f * s), h),
                 juce::Justification::centredLeft, true);
 }
 
@@ -473,7 +468,8 @@ void PresetBar::paintArrow (juce::Graphics& g, juce::Rectangle<int> area, int pa
     chevron.lineTo (tailX, cy + length);
 
     g.setColour (hovered ? text : dim);
-    g.strokePath (chevron, juce::PathStrokeType (2.6f * s, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    g.strokePath (chevron,
+                  juce::PathStrokeType (2.6f * s, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }
 
 void PresetBar::paintNameBox (juce::Graphics& g) const
@@ -502,7 +498,8 @@ void PresetBar::paintNameBox (juce::Graphics& g) const
     const auto labelRight = labelX + labelWidth;
     g.setFont (labelFont);
     g.setColour (accent);
-    g.drawText (label, juce::Rectangle<float> (labelX, box.getY(), labelWidth, box.getHeight()), juce::Justification::centredLeft, false);
+    g.drawText (label, juce::Rectangle<float> (labelX, box.getY(), labelWidth, box.getHeight()),
+                juce::Justification::centredLeft, false);
 
     const auto separatorHeight = 0.42f * box.getHeight();
     g.setColour (line);
@@ -517,14 +514,16 @@ void PresetBar::paintNameBox (juce::Graphics& g) const
 
     const auto triangleX = nameX + nameWidth + triangleWidth / 2.0f;
     juce::Path triangle;
-    triangle.addTriangle (triangleX - 5.0f * s, midY - 2.5f * s, triangleX + 5.0f * s, midY - 2.5f * s, triangleX, midY + 3.5f * s);
+    triangle.addTriangle (triangleX - 5.0f * s, midY - 2.5f * s, triangleX + 5.0f * s, midY - 2.5f * s, triangleX,
+                          midY + 3.5f * s);
     g.setColour (hovered ? text : dim);
     g.fillPath (triangle);
 
     const auto nameFont = font (19.0f * s, false, 0.02f);
     g.setFont (nameFont);
     g.setColour (text);
-    g.drawText (shownName, juce::Rectangle<float> (nameX, box.getY(), nameWidth, box.getHeight()), juce::Justification::centredLeft, true);
+    g.drawText (shownName, juce::Rectangle<float> (nameX, box.getY(), nameWidth, box.getHeight()),
+                juce::Justification::centredLeft, true);
 
     if (shownModified)
     {

@@ -13,9 +13,7 @@ namespace velmar
 // arrow, the name box (category, name, modified dot, menu triangle), the next arrow, SAVE and an
 // optional trailing chip. It keeps no preset data of its own: it drives the processor's preset
 // manager and polls it, so host program changes and state restores show up here as well.
-class PresetBar : public juce::Component,
-                  public juce::SettableTooltipClient,
-                  private juce::Timer
+class PresetBar : public juce::Component, public juce::SettableTooltipClient, private juce::Timer
 {
 public:
     // Parts of the strip that react to the mouse, as hoverPart and pressedPart code them.

@@ -44,7 +44,8 @@ void Readout::fadeAt (double nowMs)
 
 void Readout::paint (juce::Graphics& g)
 {
-    const auto bubble = juce::Rectangle<float> (1.0f, 1.0f, (float) juce::jmax (0, getWidth() - 2), (float) juce::jmax (0, getHeight() - 2));
+    const auto bubble = juce::Rectangle<float> (1.0f, 1.0f, (float) juce::jmax (0, getWidth() - 2),
+                                                (float) juce::jmax (0, getHeight() - 2));
     g.setColour (juce::Colour (0xee0d1116));
     g.fillRoundedRectangle (bubble, 5.0f);
     g.setColour (juce::Colour (0xff36b7ff));

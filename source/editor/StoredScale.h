@@ -15,12 +15,12 @@ inline float storedScale (const juce::var& stored, float minScale, float maxScal
 {
     constexpr float natural = 1.0f;
 
-    const auto parse = [] (const juce::String& raw) -> double
-    {
+    const auto parse = [] (const juce::String& raw) -> double {
         const auto text = raw.trim().toLowerCase();
         const auto unsignedPart = text.startsWithChar ('+') || text.startsWithChar ('-') ? text.substring (1) : text;
         if (unsignedPart == "inf" || unsignedPart == "infinity")
-            return text.startsWithChar ('-') ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+            return text.startsWithChar ('-') ? -std::numeric_limits<double>::infinity()
+                                             : std::numeric_limits<double>::infinity();
 
         // The framework's conversion reads a number's leading part and gives 0 for the rest, so
         // the whole text is checked first: digits with at most one point, then an optional

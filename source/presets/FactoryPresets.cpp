@@ -57,8 +57,9 @@ FactoryPreset make (const FactoryRow& row)
 
     for (int channel = 0; channel < 2; ++channel)
     {
-        const auto add = [&] (ids::ChannelParam which, float value)
-        { preset.values.emplace_back (params::channelId (which, channel), value); };
+        const auto add = [&] (ids::ChannelParam which, float value) {
+            preset.values.emplace_back (params::channelId (which, channel), value);
+        };
         add (ids::threshold, row.threshold);
         add (ids::ratio, knob);
         add (ids::attack, row.attack);

@@ -23,12 +23,12 @@ struct FactoryRow
     const char* name;
     const char* category;
     float threshold; // dBu
-    float ratio;     // x:1
-    float attack;    // ms
-    float release;   // s
-    float output;    // dB
-    float gate;      // dBu, -70 = off
-    float gateRate;  // s
+    float ratio; // x:1
+    float attack; // ms
+    float release; // s
+    float output; // dB
+    float gate; // dBu, -70 = off
+    float gateRate; // s
     bool peak;
     bool hard;
     bool link;

@@ -11,10 +11,7 @@ juce::File userFolder (const juce::String& product)
     return userConfigurationFolder().getChildFile (makerFolder).getChildFile (product).getChildFile (presetsFolder);
 }
 
-bool isPreset (const juce::XmlElement& xml)
-{
-    return xml.hasTagName (rootTag);
-}
+bool isPreset (const juce::XmlElement& xml) { return xml.hasTagName (rootTag); }
 
 namespace
 {

@@ -34,7 +34,7 @@ struct NamedValue
 {
     juce::String id;
     juce::String text; // as written in the file
-    float plain;       // as a load reads it
+    float plain; // as a load reads it
 };
 
 // Every parameter the file names, once each, with the value a load reads for it, in the order

@@ -15,15 +15,9 @@ const juce::Identifier presetIsUserProperty { "presetIsUser" };
 using presetfile::paramTag;
 using presetfile::rootTag;
 
-float defaultPlain (const juce::RangedAudioParameter& p)
-{
-    return p.convertFrom0to1 (p.getDefaultValue());
-}
+float defaultPlain (const juce::RangedAudioParameter& p) { return p.convertFrom0to1 (p.getDefaultValue()); }
 
-float currentPlain (const juce::RangedAudioParameter& p)
-{
-    return p.convertFrom0to1 (p.getValue());
-}
+float currentPlain (const juce::RangedAudioParameter& p) { return p.convertFrom0to1 (p.getValue()); }
 
 // One gesture per parameter that actually moves, so the host's undo and automation see only
 // real changes. True when it moved.
@@ -74,23 +68,16 @@ bool writeReplacing (const juce::XmlElement& document, const juce::File& target)
 }
 } // namespace
 
-PresetManager::PresetManager (juce::AudioProcessorValueTreeState& s, std::vector<FactoryPreset> f,
-                              juce::String product, juce::String ext, juce::StringArray excluded)
-    : state (s),
-      factory (std::move (f)),
-      productName (std::move (product)),
-      extension (std::move (ext)),
-      excludedIds (std::move (excluded)),
-      folder (presetfile::userFolder (productName))
+PresetManager::PresetManager (juce::AudioProcessorValueTreeState& s, std::vector<FactoryPreset> f, juce::String product,
+                              juce::String ext, juce::StringArray excluded)
+    : state (s), factory (std::move (f)), productName (std::move (product)), extension (std::move (ext)),
+      excludedIds (std::move (excluded)), folder (presetfile::userFolder (productName))
 {
     refresh();
     takeSnapshot();
 }
 
-PresetManager::~PresetManager()
-{
-    cancelPendingUpdate();
-}
+PresetManager::~PresetManager() { cancelPendingUpdate(); }
 
 std::vector<juce::RangedAudioParameter*> PresetManager::managedParameters() const
 {
@@ -102,10 +89,7 @@ std::vector<juce::RangedAudioParameter*> PresetManager::managedParameters() cons
     return result;
 }
 
-juce::String PresetManager::firstFactoryName() const
-{
-    return factory.empty() ? juce::String() : factory.front().name;
-}
+juce::String PresetManager::firstFactoryName() const { return factory.empty() ? juce::String() : factory.front().name; }
 
 void PresetManager::selectFirst (const juce::String& name, bool isUser)
 {
@@ -172,7 +156,8 @@ std::optional<PresetManager::Selection> PresetManager::takeSelectionFrom (juce::
 {
     std::optional<Selection> result;
     if (root.hasProperty (presetNameProperty))
-        result = Selection { root.getProperty (presetNameProperty).toString(), root.getProperty (presetIsUserProperty, false) };
+        result = Selection { root.getProperty (presetNameProperty).toString(),
+                             root.getProperty (presetIsUserProperty, false) };
     root.removeProperty (presetNameProperty, nullptr);
     root.removeProperty (presetIsUserProperty, nullptr);
     return result;
@@ -198,8 +183,7 @@ void PresetManager::refresh()
 
         // Natural order reads the way people number takes ("Take 2" before "Take 10"); the exact
         // file name only breaks ties so the order never depends on the directory's.
-        std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
-        {
+        std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b) {
             const auto order = a.getFileNameWithoutExtension().compareNatural (b.getFileNameWithoutExtension(), false);
             return order != 0 ? order < 0 : a.getFileName() < b.getFileName();
         });

@@ -6,7 +6,7 @@ namespace velmar
 {
 juce::File userConfigurationFolder()
 {
-   #if JUCE_LINUX || JUCE_BSD
+#if JUCE_LINUX || JUCE_BSD
     // The framework looks XDG_CONFIG_HOME up in ~/.config/user-dirs.dirs, where it never appears,
     // instead of in the environment. The XDG base directory rules want the variable itself, and a
     // relative or empty value is to be ignored.
@@ -17,8 +17,8 @@ juce::File userConfigurationFolder()
             return juce::File (path);
     }
     return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".config");
-   #else
+#else
     return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
-   #endif
+#endif
 }
 } // namespace velmar

@@ -7,7 +7,7 @@
 #include <string>
 
 #ifndef VELMAR_VERSION
- #define VELMAR_VERSION JucePlugin_VersionString
+#define VELMAR_VERSION JucePlugin_VersionString
 #endif
 
 namespace velmar::standalone
@@ -93,8 +93,9 @@ std::optional<int> answerBeforeStart (int argc, char* argv[])
 
     if (! canOpenDisplay (display))
     {
-        std::fprintf (stderr, "%s: cannot open display '%s': set DISPLAY to a running X server or run under a desktop session\n",
-                      name.c_str(), display);
+        std::fprintf (
+            stderr, "%s: cannot open display '%s': set DISPLAY to a running X server or run under a desktop session\n",
+            name.c_str(), display);
         return 1;
     }
 

@@ -10,10 +10,7 @@ NoDeviceBanner::NoDeviceBanner (juce::AudioDeviceManager& d, std::function<void(
     update();
 }
 
-NoDeviceBanner::~NoDeviceBanner()
-{
-    devices.removeChangeListener (this);
-}
+NoDeviceBanner::~NoDeviceBanner() { devices.removeChangeListener (this); }
 
 void NoDeviceBanner::paint (juce::Graphics& g)
 {
@@ -35,13 +32,7 @@ void NoDeviceBanner::mouseUp (const juce::MouseEvent&)
         openSettings();
 }
 
-void NoDeviceBanner::changeListenerCallback (juce::ChangeBroadcaster*)
-{
-    update();
-}
+void NoDeviceBanner::changeListenerCallback (juce::ChangeBroadcaster*) { update(); }
 
-void NoDeviceBanner::update()
-{
-    setVisible (devices.getCurrentAudioDevice() == nullptr);
-}
+void NoDeviceBanner::update() { setVisible (devices.getCurrentAudioDevice() == nullptr); }
 } // namespace velmar::standalone

@@ -16,7 +16,9 @@ public:
     ~NoDeviceBanner() override;
 
     static constexpr int height = 26;
-    static inline const juce::String message { "No audio device is open: choose one under Options > Audio/MIDI Settings (click here)" };
+    static inline const juce::String message {
+        "No audio device is open: choose one under Options > Audio/MIDI Settings (click here)"
+    };
 
     void paint (juce::Graphics&) override;
     void mouseUp (const juce::MouseEvent&) override;

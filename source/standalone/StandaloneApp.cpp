@@ -44,9 +44,9 @@ public:
         options.applicationName = getApplicationName();
         options.filenameSuffix = ".settings";
         options.osxLibrarySubFolder = "Application Support";
-       #if JUCE_LINUX || JUCE_BSD
+#if JUCE_LINUX || JUCE_BSD
         options.folderName = "~/.config";
-       #endif
+#endif
         appProperties.setStorageParameters (options);
     }
 
@@ -107,12 +107,15 @@ private:
         {
             const auto* display = displays.getDisplayForRect (window->getBounds());
             const auto area = (display != nullptr ? display : primary)->userArea;
-            const juce::Point<int> frame { window->getWidth() - editor->getWidth(), window->getHeight() - editor->getHeight() };
+            const juce::Point<int> frame { window->getWidth() - editor->getWidth(),
+                                           window->getHeight() - editor->getHeight() };
             const auto current = (float) editor->getWidth() / (float) editorWidth;
-            const auto scale = scaleToFit (area, frame, { editorWidth, editorHeight }, current, editorMinScale, editorMaxScale);
+            const auto scale =
+                scaleToFit (area, frame, { editorWidth, editorHeight }, current, editorMinScale, editorMaxScale);
             if (std::abs (scale - current) > 1.0e-3f)
             {
-                editor->setSize (juce::roundToInt ((float) editorWidth * scale), juce::roundToInt ((float) editorHeight * scale));
+                editor->setSize (juce::roundToInt ((float) editorWidth * scale),
+                                 juce::roundToInt ((float) editorHeight * scale));
                 // The window follows its editor only later; it is placed by its new size now.
                 window->setSize (editor->getWidth() + frame.x, editor->getHeight() + frame.y);
             }
@@ -121,7 +124,8 @@ private:
         juce::Array<juce::Rectangle<int>> areas;
         for (const auto& d : displays.displays)
             areas.add (d.userArea);
-        window->setBounds (reachableBounds (window->getBounds(), areas, primary->userArea, window->getTitleBarHeight()));
+        window->setBounds (
+            reachableBounds (window->getBounds(), areas, primary->userArea, window->getTitleBarHeight()));
     }
 
     void addNoDeviceBanner()
@@ -152,10 +156,7 @@ private:
 } // namespace velmar::standalone
 
 juce::JUCEApplicationBase* juce_CreateApplication();
-juce::JUCEApplicationBase* juce_CreateApplication()
-{
-    return new velmar::standalone::App();
-}
+juce::JUCEApplicationBase* juce_CreateApplication() { return new velmar::standalone::App(); }
 
 int main (int argc, char* argv[])
 {

@@ -37,8 +37,10 @@ juce::Rectangle<int> reachableBounds (juce::Rectangle<int> window, const juce::A
 
     // Then wholly on that display where it fits; a window larger than the display keeps its
     // top-left corner, and so its title bar, on it.
-    placed.setX (juce::jlimit (area.getX(), juce::jmax (area.getX(), area.getRight() - placed.getWidth()), placed.getX()));
-    placed.setY (juce::jlimit (area.getY(), juce::jmax (area.getY(), area.getBottom() - placed.getHeight()), placed.getY()));
+    placed.setX (
+        juce::jlimit (area.getX(), juce::jmax (area.getX(), area.getRight() - placed.getWidth()), placed.getX()));
+    placed.setY (
+        juce::jlimit (area.getY(), juce::jmax (area.getY(), area.getBottom() - placed.getHeight()), placed.getY()));
     return placed;
 }
 } // namespace velmar::standalone

@@ -95,7 +95,8 @@ void processAudio (Vst::IComponent& component)
     {
         for (int i = 0; i < blockSize; ++i, ++n)
         {
-            const auto x = static_cast<float> (0.9 * std::sin (2.0 * M_PI * 1000.0 * static_cast<double> (n) / sampleRate));
+            const auto x =
+                static_cast<float> (0.9 * std::sin (2.0 * M_PI * 1000.0 * static_cast<double> (n) / sampleRate));
             in[0][static_cast<size_t> (i)] = x;
             in[1][static_cast<size_t> (i)] = 0.5f * x;
             peakIn = std::fmax (peakIn, std::fabs (x));
@@ -114,7 +115,8 @@ void processAudio (Vst::IComponent& component)
     check (everyCallOk, "process", std::to_string (blocks) + " blocks of " + std::to_string (blockSize));
     check (finite, "output", finite ? "finite" : "holds NaN or infinity");
     check (peakOutLastBlock > 1.0e-4f, "output level", decibels (peakOutLastBlock) + " (not silent)");
-    check (peakOutLastBlock < peakIn * 0.9f, "gain reduction", "in " + decibels (peakIn) + ", out " + decibels (peakOutLastBlock));
+    check (peakOutLastBlock < peakIn * 0.9f, "gain reduction",
+           "in " + decibels (peakIn) + ", out " + decibels (peakOutLastBlock));
 
     processor->setProcessing (false);
     check (component.setActive (false) == kResultOk, "setActive", "off");
@@ -139,8 +141,8 @@ int main (int argc, char** argv)
         return 1;
 
     using Entry = bool (*) (void*);
-    using Exit = bool (*) ();
-    using GetFactory = IPluginFactory* (PLUGIN_API*) ();
+    using Exit = bool (*)();
+    using GetFactory = IPluginFactory*(PLUGIN_API*) ();
     auto moduleEntry = reinterpret_cast<Entry> (dlsym (module, "ModuleEntry"));
     auto moduleExit = reinterpret_cast<Exit> (dlsym (module, "ModuleExit"));
     auto getFactory = reinterpret_cast<GetFactory> (dlsym (module, "GetPluginFactory"));
@@ -172,14 +174,17 @@ int main (int argc, char** argv)
         }
         sawController = sawController || std::strcmp (c.category, "Component Controller Class") == 0;
     }
-    check (sawProcessor && std::strcmp (processorClass.name, "Velmar Twin") == 0, "processor class", processorClass.name);
+    check (sawProcessor && std::strcmp (processorClass.name, "Velmar Twin") == 0, "processor class",
+           processorClass.name);
     check (sawController, "edit controller class", sawController ? "present" : "missing");
 
     if (sawProcessor)
     {
         Vst::IComponent* component = nullptr;
-        const auto result = factory->createInstance (processorClass.cid, Vst::IComponent::iid, reinterpret_cast<void**> (&component));
-        check (result == kResultOk && component != nullptr, "processor instance", result == kResultOk ? "created" : "refused");
+        const auto result =
+            factory->createInstance (processorClass.cid, Vst::IComponent::iid, reinterpret_cast<void**> (&component));
+        check (result == kResultOk && component != nullptr, "processor instance",
+               result == kResultOk ? "created" : "refused");
         if (component != nullptr)
         {
             check (component->initialize (nullptr) == kResultOk, "initialize", "without a host context");

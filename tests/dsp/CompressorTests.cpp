@@ -38,7 +38,7 @@ TEST_P (Compressor, SteadyPeakLevelSettlesOnTheStaticCurve)
         { -18.0f, 0.75f, 0.0f, -6.0f, 9.0 },
         { -18.0f, 0.5f, 0.0f, -6.0f, 6.0 },
         { -18.0f, 1.0f, 0.0f, -6.0f, 12.0 }, // limiter: the output sits at the threshold
-        { -18.0f, 0.0f, 0.0f, -6.0f, 0.0 },  // 1:1
+        { -18.0f, 0.0f, 0.0f, -6.0f, 0.0 }, // 1:1
         { -18.0f, 0.75f, 0.0f, -18.0f, 0.0 },
         { -18.0f, 0.75f, 0.0f, -30.0f, 0.0 },
         { 2.0f, 0.75f, 0.0f, 0.0f, 0.0 },
@@ -94,19 +94,23 @@ TEST_P (Compressor, FastAttackAndThreeSecondRelease)
     // Attack 0.1 ms and release 3 s at 48 kHz: a step to 9 dB of reduction and back.
     const int onset = samplesFor (0.05, fs), hold = samplesFor (0.05, fs), tail = samplesFor (3.2, fs);
     const auto in = concat ({ silence (onset), constant (hold, dbToLinear (-6.0)), silence (tail) });
-    const auto out = run (GetParam(), monoSession (in, compressor (fs, -18.0f, 0.75f, 0.0f, true, 0.1f, 3.0f)), 1, true);
+    const auto out =
+        run (GetParam(), monoSession (in, compressor (fs, -18.0f, 0.75f, 0.0f, true, 0.1f, 3.0f)), 1, true);
     const auto& env = out.trace.envelope[0];
 
     const double attack = std::exp (-1.0 / (0.0001 * fs));
     for (const int n : { 1, 5, 10, 24 })
-        EXPECT_NEAR (env[static_cast<size_t> (onset + n - 1)], 9.0 * (1.0 - std::pow (attack, n)), 1e-3) << n << " samples into the attack";
+        EXPECT_NEAR (env[static_cast<size_t> (onset + n - 1)], 9.0 * (1.0 - std::pow (attack, n)), 1e-3)
+            << n << " samples into the attack";
     EXPECT_GT (env[static_cast<size_t> (onset + samplesFor (0.0005, fs))], 8.9); // settled within half a millisecond
 
     const size_t releaseStart = static_cast<size_t> (onset + hold - 1);
     const double top = env[releaseStart];
     // The float recurrence with a coefficient this close to 1 runs about 0.5 % fast over 3 s.
     for (const double seconds : { 0.1, 1.0, 3.0 })
-        EXPECT_NEAR (env[releaseStart + static_cast<size_t> (samplesFor (seconds, fs))] / top / std::exp (-seconds / 3.0), 1.0, 0.01)
+        EXPECT_NEAR (env[releaseStart + static_cast<size_t> (samplesFor (seconds, fs))] / top
+                         / std::exp (-seconds / 3.0),
+                     1.0, 0.01)
             << seconds << " s into the release";
 }
 
@@ -114,7 +118,8 @@ TEST_P (Compressor, RmsModeIgnoresTheAttackAndReleaseKnobs)
 {
     const auto in = variedSignal (samplesFor (1.0, fs), fs, 7);
     const auto fastKnobs = run (GetParam(), monoSession (in, compressor (fs, -30.0f, 0.75f, 6.0f, false, 0.1f, 0.05f)));
-    const auto slowKnobs = run (GetParam(), monoSession (in, compressor (fs, -30.0f, 0.75f, 6.0f, false, 200.0f, 3.0f)));
+    const auto slowKnobs =
+        run (GetParam(), monoSession (in, compressor (fs, -30.0f, 0.75f, 6.0f, false, 200.0f, 3.0f)));
     EXPECT_EQ (fastKnobs.main[0], slowKnobs.main[0]);
 
     // whereas in peak mode the same knob change is audible

@@ -27,12 +27,12 @@ std::vector<float> variedSignal (int n, double sampleRate, std::uint32_t seed)
             double s = 0.0;
             switch (kind)
             {
-                case 0: s = amplitude * std::sin (2.0 * pi * hz * t + phase); break;           // tone
-                case 1: s = amplitude * 0.3 * gauss (rng); break;                                // noise burst
+                case 0: s = amplitude * std::sin (2.0 * pi * hz * t + phase); break; // tone
+                case 1: s = amplitude * 0.3 * gauss (rng); break; // noise burst
                 case 2: s = amplitude * std::exp (-t / 0.03) * std::sin (2.0 * pi * hz * t); break; // decaying hit
-                case 3: s = 0.0; break;                                                          // silence
+                case 3: s = 0.0; break; // silence
                 case 4: s = amplitude * std::sin (2.0 * pi * hz * t * (1.0 + 20.0 * t) + phase); break; // sweep
-                default: s = amplitude * (std::sin (2.0 * pi * hz * t) > 0.0 ? 1.0 : -1.0); break;   // square
+                default: s = amplitude * (std::sin (2.0 * pi * hz * t) > 0.0 ? 1.0 : -1.0); break; // square
             }
             v.push_back (static_cast<float> (s));
         }
@@ -52,7 +52,9 @@ Outcome run (const Engine& engine, const Session& session, int chunkSize, bool w
     out.state[0] = session.initial[0];
     out.state[1] = session.initial[1];
 
-    const auto rampOrOnes = [n] (const std::vector<float>& v) { return v.empty() ? std::vector<float> (static_cast<size_t> (n), 1.0f) : v; };
+    const auto rampOrOnes = [n] (const std::vector<float>& v) {
+        return v.empty() ? std::vector<float> (static_cast<size_t> (n), 1.0f) : v;
+    };
     const std::vector<float> power = rampOrOnes (session.power);
     const std::vector<float> mix[2] = { rampOrOnes (session.mix[0]), rampOrOnes (session.mix[1]) };
     const std::vector<float> makeUp[2] = { rampOrOnes (session.makeUp[0]), rampOrOnes (session.makeUp[1]) };

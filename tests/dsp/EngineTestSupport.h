@@ -31,7 +31,10 @@ constexpr double pi = 3.14159265358979323846;
 
 inline float dbToLinear (double db) { return static_cast<float> (std::pow (10.0, db / 20.0)); }
 inline double linearToDb (double v) { return 20.0 * std::log10 (v); }
-inline int samplesFor (double seconds, double sampleRate) { return static_cast<int> (std::lround (seconds * sampleRate)); }
+inline int samplesFor (double seconds, double sampleRate)
+{
+    return static_cast<int> (std::lround (seconds * sampleRate));
+}
 
 // ---- signals -------------------------------------------------------------------------------
 

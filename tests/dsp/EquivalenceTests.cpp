@@ -14,13 +14,24 @@ namespace velmar::dsp::test
 {
 namespace
 {
-constexpr double outputTolerance = 1e-5;  // full scale 1.0
+constexpr double outputTolerance = 1e-5; // full scale 1.0
 constexpr double grMaxToleranceDb = 1e-4;
 constexpr double envelopeToleranceDb = 1e-4;
 constexpr double gateGainTolerance = 1e-6;
 
-enum class Layout { mono, stereo, linked };
-enum class Keys { own, externalMono, externalStereo, silent };
+enum class Layout
+{
+    mono,
+    stereo,
+    linked
+};
+enum class Keys
+{
+    own,
+    externalMono,
+    externalStereo,
+    silent
+};
 
 struct Scenario
 {
@@ -47,7 +58,8 @@ std::string describe (const Scenario& s)
 
 // Per-sample ramps as the processor's 20 ms smoothers would produce them: piecewise constant
 // with linear 20 ms transitions between random targets.
-std::vector<float> rampedControl (int n, double sampleRate, std::mt19937& rng, std::vector<float> targets, double switchesPerSecond)
+std::vector<float> rampedControl (int n, double sampleRate, std::mt19937& rng, std::vector<float> targets,
+                                  double switchesPerSecond)
 {
     std::uniform_real_distribution<double> unit (0.0, 1.0);
     std::vector<float> v (static_cast<size_t> (n));
@@ -106,9 +118,13 @@ Deviation compareEngines (const Scenario& sc)
     ChannelDspState fastState[2], refState[2];
     const auto constants = BlockConstants::forSampleRate (fs);
 
-    struct GateChoice { bool on; float thresholdDbfs, rateSeconds; };
+    struct GateChoice
+    {
+        bool on;
+        float thresholdDbfs, rateSeconds;
+    };
     const GateChoice gates[] = { { false, -88.0f, 0.05f }, { true, -58.0f, 0.05f }, { true, -28.0f, 2.0f },
-                                 { true, -88.0f, 0.02f }, { true, -45.0f, 0.2f },  { true, -70.0f, 0.5f } };
+                                 { true, -88.0f, 0.02f },  { true, -45.0f, 0.2f },  { true, -70.0f, 0.5f } };
     const auto randomSettings = [&] {
         const float thresholdDbfs = static_cast<float> (std::round ((-58.0 + 60.0 * unit (rng)) * 10.0) / 10.0);
         const float attackMs = static_cast<float> (0.1 * std::pow (2000.0, unit (rng)));
@@ -140,7 +156,9 @@ Deviation compareEngines (const Scenario& sc)
             io.numChannels = numChannels;
             io.numSamples = chunk;
             io.linked = linked;
-            io.keys = sc.keys == Keys::own ? KeySource::own : sc.keys == Keys::silent ? KeySource::silent : KeySource::external;
+            io.keys = sc.keys == Keys::own ? KeySource::own
+                : sc.keys == Keys::silent  ? KeySource::silent
+                                           : KeySource::external;
             io.keyFirst = key[0].data() + start;
             io.keyLast = keyLast.data() + start;
             io.power = power.data() + start;
@@ -160,13 +178,19 @@ Deviation compareEngines (const Scenario& sc)
         for (int c = 0; c < numChannels; ++c)
         {
             for (int i = start; i < start + chunk; ++i)
-                dev.raise (dev.output, std::fabs (static_cast<double> (fastOut[c][static_cast<size_t> (i)]) - refOut[c][static_cast<size_t> (i)]));
+                dev.raise (dev.output,
+                           std::fabs (static_cast<double> (fastOut[c][static_cast<size_t> (i)])
+                                      - refOut[c][static_cast<size_t> (i)]));
             dev.raise (dev.grMax, std::fabs (static_cast<double> (fastMax[c]) - refMax[c]));
-            dev.raise (dev.envelope, std::fabs (static_cast<double> (fastState[c].grEnvelopeDb) - refState[c].grEnvelopeDb));
+            dev.raise (dev.envelope,
+                       std::fabs (static_cast<double> (fastState[c].grEnvelopeDb) - refState[c].grEnvelopeDb));
             dev.raise (dev.gateGain, std::fabs (static_cast<double> (fastState[c].gateGain) - refState[c].gateGain));
-            EXPECT_EQ (fastState[c].gateOpen, refState[c].gateOpen) << "channel " << c << " at sample " << start + chunk;
-            EXPECT_EQ (fastState[c].gateLevel, refState[c].gateLevel) << "channel " << c << " at sample " << start + chunk;
-            EXPECT_EQ (fastState[c].meanSquare, refState[c].meanSquare) << "channel " << c << " at sample " << start + chunk;
+            EXPECT_EQ (fastState[c].gateOpen, refState[c].gateOpen)
+                << "channel " << c << " at sample " << start + chunk;
+            EXPECT_EQ (fastState[c].gateLevel, refState[c].gateLevel)
+                << "channel " << c << " at sample " << start + chunk;
+            EXPECT_EQ (fastState[c].meanSquare, refState[c].meanSquare)
+                << "channel " << c << " at sample " << start + chunk;
         }
         start += chunk;
     }
@@ -203,8 +227,8 @@ TEST (FastEngine, MatchesTheModelForEverySwitchCombination)
                             if (::testing::Test::HasFailure())
                                 return;
                         }
-    std::printf ("[ worst    ] output %.3g, grMax %.3g dB, envelope %.3g dB, gate gain %.3g\n", worst.output, worst.grMax,
-                 worst.envelope, worst.gateGain);
+    std::printf ("[ worst    ] output %.3g, grMax %.3g dB, envelope %.3g dB, gate gain %.3g\n", worst.output,
+                 worst.grMax, worst.envelope, worst.gateGain);
 }
 
 TEST (FastEngine, MatchesTheModelOverLongProgramme)
@@ -241,7 +265,8 @@ TEST (FastEngine, GateDecisionsAtTheThresholdMatchBitForBit)
                     for (const bool startOpen : { true, false })
                     {
                         ChannelSettings settings[2];
-                        settings[0] = settings[1] = withGate (compressor (48000.0, -18.0f, 0.0f, 0.0f, true), thresholdDbfs, 0.05f);
+                        settings[0] = settings[1] =
+                            withGate (compressor (48000.0, -18.0f, 0.0f, 0.0f, true), thresholdDbfs, 0.05f);
                         ChannelDspState fast[2], ref[2];
                         fast[0].gateGain = ref[0].gateGain = startGain;
                         fast[0].gateOpen = ref[0].gateOpen = startOpen;
@@ -260,8 +285,10 @@ TEST (FastEngine, GateDecisionsAtTheThresholdMatchBitForBit)
                         io.main[0] = bufRef;
                         reference::processBlock (ref, settings, constants, io, grRef);
 
-                        ASSERT_EQ (fast[0].gateOpen, ref[0].gateOpen) << "threshold " << thresholdDbfs << " ulps " << ulps;
-                        ASSERT_EQ (fast[0].gateGain, ref[0].gateGain) << "threshold " << thresholdDbfs << " ulps " << ulps;
+                        ASSERT_EQ (fast[0].gateOpen, ref[0].gateOpen)
+                            << "threshold " << thresholdDbfs << " ulps " << ulps;
+                        ASSERT_EQ (fast[0].gateGain, ref[0].gateGain)
+                            << "threshold " << thresholdDbfs << " ulps " << ulps;
                         ASSERT_EQ (bufFast[0], bufRef[0]);
                     }
             }

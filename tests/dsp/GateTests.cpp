@@ -36,7 +36,8 @@ protected:
 
     static size_t firstIndex (const std::vector<float>& v, size_t from, bool (*predicate) (float))
     {
-        return static_cast<size_t> (std::find_if (v.begin() + static_cast<long> (from), v.end(), predicate) - v.begin());
+        return static_cast<size_t> (std::find_if (v.begin() + static_cast<long> (from), v.end(), predicate)
+                                    - v.begin());
     }
 };
 
@@ -120,12 +121,14 @@ TEST_P (Gate, ReturningIntoTheBandDoesNotStopAClosingRamp)
     const int drop = samplesFor (0.1, fs);
     const auto steady = run (GetParam(), monoSession (concat ({ tone (0.1, -50.0), tone (0.3, -61.0) })), 256, true);
     const auto& reference = steady.trace.gateGain[0];
-    const size_t closeStart = static_cast<size_t> (std::find_if (reference.begin(), reference.end(), [] (float g) { return g < 1.0f; }) - reference.begin());
+    const size_t closeStart = static_cast<size_t> (
+        std::find_if (reference.begin(), reference.end(), [] (float g) { return g < 1.0f; }) - reference.begin());
 
     // Same, but the tone rises into the band half-way down the ramp.
     const int intoBand = static_cast<int> (closeStart) + rampSamples / 2;
-    const auto s = monoSession (concat ({ tone (0.1, -50.0), sine (intoBand - drop, fs, 1000.0, -61.0, 2.0 * pi * 1000.0 * drop / fs),
-                                          sine (samplesFor (0.4, fs) - intoBand, fs, 1000.0, -59.0, 2.0 * pi * 1000.0 * intoBand / fs) }));
+    const auto s = monoSession (
+        concat ({ tone (0.1, -50.0), sine (intoBand - drop, fs, 1000.0, -61.0, 2.0 * pi * 1000.0 * drop / fs),
+                  sine (samplesFor (0.4, fs) - intoBand, fs, 1000.0, -59.0, 2.0 * pi * 1000.0 * intoBand / fs) }));
     const auto out = run (GetParam(), s, 256, true);
 
     // The ramp is a function of the gain alone, so it finishes on the same sample.
@@ -145,7 +148,8 @@ TEST_P (Gate, ShortDipsAreBridgedByTheFollower)
     for (const Dip dip : { Dip { 3.0, false }, Dip { 8.0, false }, Dip { 15.0, true }, Dip { 40.0, true } })
     {
         SCOPED_TRACE (::testing::Message() << dip.ms << " ms dip");
-        const auto s = monoSession (concat ({ tone (0.1, -50.0), silence (samplesFor (dip.ms * 0.001, fs)), tone (0.1, -50.0) }));
+        const auto s =
+            monoSession (concat ({ tone (0.1, -50.0), silence (samplesFor (dip.ms * 0.001, fs)), tone (0.1, -50.0) }));
         const auto out = run (GetParam(), s, 256, true);
         const float lowest = *std::min_element (out.trace.gateGain[0].begin(), out.trace.gateGain[0].end());
         if (dip.closes)

@@ -116,7 +116,12 @@ std::vector<float> hits (int period, int offset, double hz, double peak, double 
     return v;
 }
 
-enum class Layout { mono, stereo, stereoSideChain };
+enum class Layout
+{
+    mono,
+    stereo,
+    stereoSideChain
+};
 
 struct Case
 {
@@ -167,7 +172,8 @@ void print (const std::string& name, const Outcome& out, int numChannels)
         }
         std::printf ("        {\n");
         for (int i = 0; i < stored; ++i)
-            std::printf ("%s%.8ef,%s", i % 6 == 0 ? "            " : " ", static_cast<double> (out.main[ch][static_cast<size_t> (warmUp + i)]),
+            std::printf ("%s%.8ef,%s", i % 6 == 0 ? "            " : " ",
+                         static_cast<double> (out.main[ch][static_cast<size_t> (warmUp + i)]),
                          i % 6 == 5 || i == stored - 1 ? "\n" : "");
         std::printf ("        },\n");
     }
@@ -175,8 +181,7 @@ void print (const std::string& name, const Outcome& out, int numChannels)
 }
 
 class GoldenOutputTest : public ::testing::TestWithParam<Case>
-{
-};
+{};
 
 TEST_P (GoldenOutputTest, MatchesTheStoredSamples)
 {
@@ -204,7 +209,8 @@ TEST_P (GoldenOutputTest, MatchesTheStoredSamples)
         int worstAt = 0;
         for (int i = 0; i < stored; ++i)
         {
-            const double d = std::fabs (static_cast<double> (out.main[ch][static_cast<size_t> (warmUp + i)]) - golden->samples[ch][i]);
+            const double d = std::fabs (static_cast<double> (out.main[ch][static_cast<size_t> (warmUp + i)])
+                                        - golden->samples[ch][i]);
             if (d > worst)
             {
                 worst = d;

@@ -135,15 +135,14 @@ TEST (BallisticsPart, AttackAndReleaseFollowTheirTimeConstants)
         double rate, attackSeconds, releaseTimeSeconds;
     };
     const Case cases[] = {
-        { true, 10.0f, 0.12f, 48000.0, 0.010, 0.12 },
-        { true, 0.5f, 3.0f, 44100.0, 0.0005, 3.0 },
-        { true, 200.0f, 0.05f, 96000.0, 0.2, 0.05 },
-        { false, 200.0f, 3.0f, 48000.0, 0.002, 0.12 },
+        { true, 10.0f, 0.12f, 48000.0, 0.010, 0.12 },  { true, 0.5f, 3.0f, 44100.0, 0.0005, 3.0 },
+        { true, 200.0f, 0.05f, 96000.0, 0.2, 0.05 },   { false, 200.0f, 3.0f, 48000.0, 0.002, 0.12 },
         { false, 0.1f, 0.05f, 192000.0, 0.002, 0.12 },
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (::testing::Message() << (c.peakMode ? "peak " : "rms ") << c.attackMs << " ms / " << c.releaseSeconds << " s at " << c.rate);
+        SCOPED_TRACE (::testing::Message() << (c.peakMode ? "peak " : "rms ") << c.attackMs << " ms / "
+                                           << c.releaseSeconds << " s at " << c.rate);
         ChannelSettings s;
         s.peakMode = c.peakMode;
         setDetectorCoefficients (s, c.attackMs, c.releaseSeconds, c.rate);
@@ -186,9 +185,14 @@ TEST (GatePart, OpensAboveTheThresholdHoldsInTheBandAndClosesBelow)
 {
     const auto constants = BlockConstants::forSampleRate (48000.0);
     const auto thresholds = Gate::thresholdsFor (-40.0f);
-    const Gate gate (true, thresholds, Gate::closeStepFor (0.05f, 48000.0), constants.gateFollowCoeff, constants.gateOpenCoeff);
+    const Gate gate (true, thresholds, Gate::closeStepFor (0.05f, 48000.0), constants.gateFollowCoeff,
+                     constants.gateOpenCoeff);
 
-    enum class Gain { rises, falls };
+    enum class Gain
+    {
+        rises,
+        falls
+    };
     struct Case
     {
         const char* name;
@@ -219,7 +223,8 @@ TEST (GatePart, OpensAboveTheThresholdHoldsInTheBandAndClosesBelow)
     }
 
     // Disabled, it is open at any level, silence included.
-    const Gate off (false, thresholds, Gate::closeStepFor (0.05f, 48000.0), constants.gateFollowCoeff, constants.gateOpenCoeff);
+    const Gate off (false, thresholds, Gate::closeStepFor (0.05f, 48000.0), constants.gateFollowCoeff,
+                    constants.gateOpenCoeff);
     Gate::State s { 0.0f, 0.5f, false };
     off.step (s, 0.0f);
     EXPECT_TRUE (s.open);
@@ -234,8 +239,8 @@ TEST (GatePart, OpeningAndFollowerMoveWithTheirTimeConstants)
     {
         SCOPED_TRACE (::testing::Message() << rate << " Hz");
         const auto constants = BlockConstants::forSampleRate (rate);
-        const Gate gate (true, Gate::thresholdsFor (-60.0f), Gate::closeStepFor (0.05f, rate), constants.gateFollowCoeff,
-                         constants.gateOpenCoeff);
+        const Gate gate (true, Gate::thresholdsFor (-60.0f), Gate::closeStepFor (0.05f, rate),
+                         constants.gateFollowCoeff, constants.gateOpenCoeff);
 
         Gate::State s { 0.0f, 0.0f, false };
         const int opening = samplesFor (0.0005, rate);

@@ -7,11 +7,11 @@ namespace velmar::dsp::reference
 {
 namespace
 {
-    float levelDbfs (float linear)
-    {
-        const float level = 20.0f * std::log10 (linear + 1e-9f);
-        return level <= -140.0f ? -140.0f : level;
-    }
+float levelDbfs (float linear)
+{
+    const float level = 20.0f * std::log10 (linear + 1e-9f);
+    return level <= -140.0f ? -140.0f : level;
+}
 } // namespace
 
 float staticGainReductionDb (const ChannelSettings& settings, float levelDbfs)
@@ -60,7 +60,8 @@ void gateStep (ChannelDspState& state, const ChannelSettings& settings, const Bl
 
     float d = state.gateGain == 0.0f ? -100.0f : 20.0f * std::log10 (state.gateGain);
     d = std::max (d, -100.0f);
-    const float stepDb = static_cast<float> (80.0 / (static_cast<double> (settings.gateRateSeconds) * constants.sampleRate));
+    const float stepDb =
+        static_cast<float> (80.0 / (static_cast<double> (settings.gateRateSeconds) * constants.sampleRate));
     const float next = d - stepDb;
     state.gateGain = next > -80.0f ? std::pow (10.0f, next / 20.0f) : 0.0f;
 }
@@ -84,8 +85,8 @@ void compressorStep (ChannelDspState& state, const ChannelSettings& settings, co
     state.grEnvelopeDb = c * state.grEnvelopeDb + (1.0f - c) * r;
 }
 
-void processBlock (ChannelDspState state[2], const ChannelSettings settings[2],
-                   const BlockConstants& constants, const BlockIO& io, float grMax[2])
+void processBlock (ChannelDspState state[2], const ChannelSettings settings[2], const BlockConstants& constants,
+                   const BlockIO& io, float grMax[2])
 {
     const int numChannels = std::min (io.numChannels, 2);
     const bool linked = io.linked && numChannels > 1;
@@ -103,9 +104,7 @@ void processBlock (ChannelDspState state[2], const ChannelSettings settings[2],
                 k[0] = std::fabs (io.keyFirst[i]);
                 k[1] = std::fabs (io.keyLast[i]);
                 break;
-            case KeySource::silent:
-                k[0] = k[1] = 0.0f;
-                break;
+            case KeySource::silent: k[0] = k[1] = 0.0f; break;
             case KeySource::own:
             default:
                 k[0] = g[0];

@@ -17,6 +17,6 @@ void compressorStep (ChannelDspState& state, const ChannelSettings& settings, co
 // The static curve alone: gain reduction in dB for a level in dBFS.
 float staticGainReductionDb (const ChannelSettings& settings, float levelDbfs);
 
-void processBlock (ChannelDspState state[2], const ChannelSettings settings[2],
-                   const BlockConstants& constants, const BlockIO& io, float grMax[2]);
+void processBlock (ChannelDspState state[2], const ChannelSettings settings[2], const BlockConstants& constants,
+                   const BlockIO& io, float grMax[2]);
 } // namespace velmar::dsp::reference

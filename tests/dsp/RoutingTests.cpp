@@ -108,7 +108,7 @@ TEST_P (Routing, MissingSideChainMeansNoReductionButAWorkingGate)
     EXPECT_EQ (out.state[0].grEnvelopeDb, 0.0f);
     EXPECT_EQ (out.state[1].grEnvelopeDb, 0.0f);
     EXPECT_EQ (out.grMax[0], 0.0f);
-    EXPECT_EQ (out.main[0], s.main[0]);   // open gate, no reduction: untouched
+    EXPECT_EQ (out.main[0], s.main[0]); // open gate, no reduction: untouched
     EXPECT_EQ (out.state[1].gateGain, 0.0f); // below the gate threshold: closed
 }
 

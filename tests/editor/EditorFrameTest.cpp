@@ -54,7 +54,10 @@ protected:
         return std::unique_ptr<Editor> (dynamic_cast<Editor*> (processor.createEditorIfNeeded()));
     }
 
-    juce::RangedAudioParameter& param (const juce::String& id) { return *processor.getParameterState().getParameter (id); }
+    juce::RangedAudioParameter& param (const juce::String& id)
+    {
+        return *processor.getParameterState().getParameter (id);
+    }
 
     void setPlain (const juce::String& id, float plain)
     {
@@ -79,13 +82,11 @@ TEST_F (EditorFrame, OpensAtTheStoredScaleClampedToItsLimitsWithoutRewritingIt)
         int width, height;
     };
     const Case cases[] = {
-        { {}, 1656, 271 },      // a fresh instance
-        { 1.0, 1656, 271 },
-        { 1.25, 2070, 339 },    // 338.75 rounds up
-        { 0.3, 994, 163 },      // below the smallest scale
-        { 2.0, 2650, 434 },     // above the largest
-        { 0.6, 994, 163 },
-        { 1.6, 2650, 434 },
+        { {}, 1656, 271 }, // a fresh instance
+        { 1.0, 1656, 271 },       { 1.25, 2070, 339 }, // 338.75 rounds up
+        { 0.3, 994, 163 }, // below the smallest scale
+        { 2.0, 2650, 434 }, // above the largest
+        { 0.6, 994, 163 },        { 1.6, 2650, 434 },
         { "garbage", 1656, 271 }, // unreadable text opens at the natural size, never clamped from 0
         { "nan", 1656, 271 },
     };
@@ -335,11 +336,13 @@ TEST_F (EditorFrame, TooltipsAndTitlesSayWhatEachControlDoes)
     EXPECT_EQ (link->getRight(), 1636);
 
     setSwitch ("link", true);
-    EXPECT_EQ (link->getTooltip(), "Stereo link: ON. Channels A and B work as a stereo pair: turn a control on either "
-                                   "channel and the other follows, and either channel triggers both.");
+    EXPECT_EQ (link->getTooltip(),
+               "Stereo link: ON. Channels A and B work as a stereo pair: turn a control on either "
+               "channel and the other follows, and either channel triggers both.");
     setSwitch ("link", false);
-    EXPECT_EQ (link->getTooltip(), "Stereo link: OFF. Channels A and B are independent (dual mono). Switching it on "
-                                   "copies channel A's settings onto channel B.");
+    EXPECT_EQ (link->getTooltip(),
+               "Stereo link: OFF. Channels A and B are independent (dual mono). Switching it on "
+               "copies channel A's settings onto channel B.");
 }
 
 //==============================================================================
@@ -357,10 +360,8 @@ TEST_F (EditorFrame, MetersRiseAtOnceAndFallAtFortyDecibelsPerSecond)
     };
     const Step steps[] = {
         { 20.0f, 0.016f, 20.0f }, // a rise shows at once
-        { 0.0f, 0.25f, 10.0f },
-        { 0.0f, 0.125f, 5.0f },
-        { 7.0f, 0.0f, 7.0f },     // a new peak above the falling display
-        { 0.0f, 0.5f, 0.0f },     // never below what is published
+        { 0.0f, 0.25f, 10.0f },   { 0.0f, 0.125f, 5.0f }, { 7.0f, 0.0f, 7.0f }, // a new peak above the falling display
+        { 0.0f, 0.5f, 0.0f }, // never below what is published
     };
     for (const auto& s : steps)
     {
@@ -424,10 +425,10 @@ TEST_F (EditorFrame, LampsFollowPowerLinkAndTheGateSwitches)
     const Case cases[] = {
         { true, false, -20.0f, -70.0f, true, false },
         { true, false, -70.0f, -30.0f, false, true },
-        { true, false, -69.99f, -69.9f, false, true },  // Off reaches up to -69.99
-        { true, true, -20.0f, -70.0f, true, true },     // linked: both follow channel A
+        { true, false, -69.99f, -69.9f, false, true }, // Off reaches up to -69.99
+        { true, true, -20.0f, -70.0f, true, true }, // linked: both follow channel A
         { true, true, -70.0f, -20.0f, false, false },
-        { false, true, -20.0f, -20.0f, true, true },    // power off changes only what is drawn
+        { false, true, -20.0f, -20.0f, true, true }, // power off changes only what is drawn
     };
     for (const auto& c : cases)
     {

@@ -19,15 +19,12 @@ inline juce::Colour pixelAt (const juce::Image& image, juce::Point<float> p)
 }
 
 // What a component shows on its own, rendered in-process at one pixel per logical pixel.
-inline juce::Image snapshot (juce::Component& c)
-{
-    return c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f);
-}
+inline juce::Image snapshot (juce::Component& c) { return c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f); }
 
 // A mouse event as the framework would deliver it to `target`.
-inline juce::MouseEvent mouseEvent (juce::Component& target, juce::Point<float> position, juce::Point<float> downPosition,
-                                    juce::ModifierKeys mods = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
-                                    int clicks = 1)
+inline juce::MouseEvent mouseEvent (
+    juce::Component& target, juce::Point<float> position, juce::Point<float> downPosition,
+    juce::ModifierKeys mods = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), int clicks = 1)
 {
     const auto now = juce::Time::getCurrentTime();
     return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, mods,

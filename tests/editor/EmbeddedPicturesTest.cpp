@@ -26,14 +26,21 @@ struct Picture
 // Every picture is made at exactly the size of the control or LED slot that draws it unscaled.
 const Picture pictures[] = {
     { "panel_png", "panel.png", BinaryData::panel_png, BinaryData::panel_pngSize, Panel::width, Panel::height, false },
-    { "button_lit_png", "button_lit.png", BinaryData::button_lit_png, BinaryData::button_lit_pngSize, Panel::buttonWidth, Panel::buttonHeight, false },
-    { "button_unlit_png", "button_unlit.png", BinaryData::button_unlit_png, BinaryData::button_unlit_pngSize, Panel::buttonWidth, Panel::buttonHeight, false },
-    { "button_green_png", "button_green.png", BinaryData::button_green_png, BinaryData::button_green_pngSize, Panel::buttonWidth, Panel::buttonHeight, false },
-    { "rocker_on_png", "rocker_on.png", BinaryData::rocker_on_png, BinaryData::rocker_on_pngSize, Panel::rockerWidth, Panel::rockerHeight, false },
-    { "rocker_off_png", "rocker_off.png", BinaryData::rocker_off_png, BinaryData::rocker_off_pngSize, Panel::rockerWidth, Panel::rockerHeight, false },
+    { "button_lit_png", "button_lit.png", BinaryData::button_lit_png, BinaryData::button_lit_pngSize,
+      Panel::buttonWidth, Panel::buttonHeight, false },
+    { "button_unlit_png", "button_unlit.png", BinaryData::button_unlit_png, BinaryData::button_unlit_pngSize,
+      Panel::buttonWidth, Panel::buttonHeight, false },
+    { "button_green_png", "button_green.png", BinaryData::button_green_png, BinaryData::button_green_pngSize,
+      Panel::buttonWidth, Panel::buttonHeight, false },
+    { "rocker_on_png", "rocker_on.png", BinaryData::rocker_on_png, BinaryData::rocker_on_pngSize, Panel::rockerWidth,
+      Panel::rockerHeight, false },
+    { "rocker_off_png", "rocker_off.png", BinaryData::rocker_off_png, BinaryData::rocker_off_pngSize,
+      Panel::rockerWidth, Panel::rockerHeight, false },
     { "led_red_on_png", "led_red_on.png", BinaryData::led_red_on_png, BinaryData::led_red_on_pngSize, 33, 33, true },
-    { "led_yellow_on_png", "led_yellow_on.png", BinaryData::led_yellow_on_png, BinaryData::led_yellow_on_pngSize, 33, 33, true },
-    { "led_green_on_png", "led_green_on.png", BinaryData::led_green_on_png, BinaryData::led_green_on_pngSize, 33, 33, true },
+    { "led_yellow_on_png", "led_yellow_on.png", BinaryData::led_yellow_on_png, BinaryData::led_yellow_on_pngSize, 33,
+      33, true },
+    { "led_green_on_png", "led_green_on.png", BinaryData::led_green_on_png, BinaryData::led_green_on_pngSize, 33, 33,
+      true },
     { "link_on_png", "link_on.png", BinaryData::link_on_png, BinaryData::link_on_pngSize, 30, 17, false },
 };
 
@@ -45,7 +52,10 @@ juce::uint32 bigEndian32 (const char* p)
 
 juce::Image decode (const Picture& p) { return juce::ImageCache::getFromMemory (p.data, p.size); }
 
-juce::Image faceplateImage() { return juce::ImageCache::getFromMemory (BinaryData::panel_png, BinaryData::panel_pngSize); }
+juce::Image faceplateImage()
+{
+    return juce::ImageCache::getFromMemory (BinaryData::panel_png, BinaryData::panel_pngSize);
+}
 } // namespace
 
 TEST (EmbeddedPictures, EachIsAnEightBitPngOfItsSlotsSizeAndColourType)
@@ -123,12 +133,17 @@ TEST (Faceplate, EveryKnobCentreFallsOnItsPrintedKnob)
 
 // An unlit LED as printed: a tinted lens under the lit picture's core, inside a grey bezel ring
 // lit from below, centred where the lit picture's centre lands.
-enum class Lens { red, amber, green, smoked }; // smoked: a neutral dark lens that lights green or red
+enum class Lens
+{
+    red,
+    amber,
+    green,
+    smoked
+}; // smoked: a neutral dark lens that lights green or red
 
 ::testing::AssertionResult printedLensAt (const juce::Image& plate, juce::Point<float> c, Lens lens)
 {
-    auto tinted = [lens] (juce::Colour p)
-    {
+    auto tinted = [lens] (juce::Colour p) {
         const int r = p.getRed(), g = p.getGreen(), b = p.getBlue();
         switch (lens)
         {
@@ -181,8 +196,7 @@ TEST (Faceplate, WellsHoldTheDarkPicturesExactlyWhereTheButtonsSit)
     const auto unlit = decode (pictures[2]);
     const auto rockerOn = decode (pictures[4]);
 
-    auto printedAt = [&plate] (const juce::Image& picture, juce::Rectangle<int> bounds)
-    {
+    auto printedAt = [&plate] (const juce::Image& picture, juce::Rectangle<int> bounds) {
         for (int y = 0; y < picture.getHeight(); ++y)
             for (int x = 0; x < picture.getWidth(); ++x)
                 if (plate.getPixelAt (bounds.getX() + x, bounds.getY() + y) != picture.getPixelAt (x, y))

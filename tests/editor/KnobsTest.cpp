@@ -24,7 +24,11 @@ struct KnobRig
 
     // Presses at the centre and drags through `path` (offsets from the press), each step with its
     // own modifiers, then releases.
-    struct Step { float dx, dy; int mods; };
+    struct Step
+    {
+        float dx, dy;
+        int mods;
+    };
     void drag (std::initializer_list<Step> path, int downMods = 0)
     {
         const juce::Point<float> down (30.0f, 30.0f);
@@ -64,7 +68,10 @@ TEST (ChromeKnob, PointerSweepsFromMinus147ThroughUpToPlus147Degrees)
 {
     ChromeKnob knob;
     KnobRig rig (knob);
-    struct Case { double value, degrees; };
+    struct Case
+    {
+        double value, degrees;
+    };
     for (const auto& c : { Case { 0.0, -147.0 }, Case { 0.25, -73.5 }, Case { 0.5, 0.0 }, Case { 1.0, 147.0 } })
     {
         knob.setValue (c.value, juce::dontSendNotification);
@@ -76,10 +83,14 @@ TEST (ChromeKnob, OnlyTheRoundKnobReactsToTheMouse)
 {
     ChromeKnob knob;
     KnobRig rig (knob);
-    struct Case { int x, y; bool hit; };
+    struct Case
+    {
+        int x, y;
+        bool hit;
+    };
     const Case cases[] = {
-        { 30, 30, true }, { 58, 30, true }, { 59, 30, false }, { 2, 30, true }, { 1, 30, false },
-        { 30, 58, true }, { 30, 59, false }, { 49, 49, true }, { 50, 50, false }, { 0, 0, false }, { 59, 59, false },
+        { 30, 30, true },  { 58, 30, true }, { 59, 30, false }, { 2, 30, true }, { 1, 30, false },  { 30, 58, true },
+        { 30, 59, false }, { 49, 49, true }, { 50, 50, false }, { 0, 0, false }, { 59, 59, false },
     };
     for (const auto& c : cases)
         EXPECT_EQ (knob.hitTest (c.x, c.y), c.hit) << c.x << ", " << c.y;
@@ -89,12 +100,17 @@ TEST (ChromeKnob, DragOf110PixelsMovesHalfTheRangeAndShiftMakesItFine)
 {
     using Step = KnobRig::Step;
     const auto shift = juce::ModifierKeys::shiftModifier;
-    struct Case { const char* what; std::initializer_list<Step> path; double moved; };
+    struct Case
+    {
+        const char* what;
+        std::initializer_list<Step> path;
+        double moved;
+    };
     const Case cases[] = {
         { "right 110", { { 110.0f, 0.0f, 0 } }, 0.5 },
         { "up 110", { { 0.0f, -110.0f, 0 } }, 0.5 },
         { "right 60 and up 50 add up", { { 60.0f, -50.0f, 0 } }, 0.5 },
-        { "left 110", { { -110.0f, 0.0f, 0 } }, -0.2 },          // stops at the minimum
+        { "left 110", { { -110.0f, 0.0f, 0 } }, -0.2 }, // stops at the minimum
         { "down 110", { { 0.0f, 110.0f, 0 } }, -0.2 },
         { "right 110 with Shift", { { 110.0f, 0.0f, shift } }, 0.075 },
         { "Shift pressed half way", { { 55.0f, 0.0f, 0 }, { 110.0f, 0.0f, shift } }, 0.25 + 0.0375 },
@@ -151,7 +167,13 @@ TEST_F (GateKnobTest, AltDragUpSetsTheGateRateInItsOwnGestureAndLeavesTheThresho
 TEST_F (GateKnobTest, AltDragScalesAndClamps)
 {
     const auto alt = juce::ModifierKeys::altModifier, shift = juce::ModifierKeys::shiftModifier;
-    struct Case { const char* what; float dy; int mods; float expected; };
+    struct Case
+    {
+        const char* what;
+        float dy;
+        int mods;
+        float expected;
+    };
     const Case cases[] = {
         { "down past the bottom holds 20 ms", 300.0f, alt, 0.0f },
         { "up past the top holds 2 s", -400.0f, alt, 1.0f },
@@ -214,10 +236,15 @@ TEST (Readout, BubbleSitsAboveThePointAndNeverTakesClicks)
 
 TEST (Readout, HoldsForOnePointTwoSecondsThenFadesOverPointFour)
 {
-    struct Case { double seconds; float alpha; bool stillTiming; };
+    struct Case
+    {
+        double seconds;
+        float alpha;
+        bool stillTiming;
+    };
     const Case cases[] = {
-        { 0.5, 1.0f, true }, { 1.2, 1.0f, true }, { 1.3, 0.75f, true }, { 1.4, 0.5f, true },
-        { 1.5, 0.25f, true }, { 1.61, 0.0f, false },
+        { 0.5, 1.0f, true }, { 1.2, 1.0f, true },  { 1.3, 0.75f, true },
+        { 1.4, 0.5f, true }, { 1.5, 0.25f, true }, { 1.61, 0.0f, false },
     };
     for (const auto& c : cases)
     {

@@ -41,7 +41,11 @@ protected:
 
 TEST_F (LedLayerTest, GainReductionLightsTheLadderFromTheRightWithHalfAStepOfGrace)
 {
-    struct Case { float db; std::set<int> lit; };
+    struct Case
+    {
+        float db;
+        std::set<int> lit;
+    };
     const Case cases[] = {
         { 0.0f, {} },
         { 0.74f, {} },
@@ -104,8 +108,7 @@ TEST_F (LedLayerTest, PowerOffDrawsNothingWhateverElseIsLit)
 TEST_F (LedLayerTest, GateLampCrossFadesFromRedToGreenWithTheGateGain)
 {
     // (green - red) at the lamp's centre tells which layers a user sees.
-    auto greenOverRed = [this] (bool enabled, float gain, int ch)
-    {
+    auto greenOverRed = [this] (bool enabled, float gain, int ch) {
         LedState s;
         s.gateEnabled[(size_t) ch] = enabled;
         s.gateGain[(size_t) ch] = gain;
@@ -122,12 +125,12 @@ TEST_F (LedLayerTest, GateLampCrossFadesFromRedToGreenWithTheGateGain)
         const auto overdriven = greenOverRed (true, 1.7f, ch);
 
         EXPECT_GT (open.first, 200);
-        EXPECT_GT (open.second, 80);    // green only
+        EXPECT_GT (open.second, 80); // green only
         EXPECT_GT (closed.first, 200);
         EXPECT_LT (closed.second, -80); // red only
         EXPECT_LT (half.second, open.second - 40);
         EXPECT_GT (half.second, closed.second + 40);
-        EXPECT_EQ (overdriven, open);   // clamped to fully open
+        EXPECT_EQ (overdriven, open); // clamped to fully open
         EXPECT_EQ (greenOverRed (false, 1.0f, ch).first, 0);
         EXPECT_EQ (greenOverRed (false, 0.0f, ch).first, 0);
     }
@@ -156,13 +159,19 @@ TEST_F (LedLayerTest, NeverTakesMouseClicks)
 
 TEST (LedState, RepaintsOnlyWhenAValueMovesPastItsTolerance)
 {
-    struct Case { const char* what; void (*change) (LedState&); bool repaint; };
+    struct Case
+    {
+        const char* what;
+        void (*change) (LedState&);
+        bool repaint;
+    };
     const Case cases[] = {
         { "nothing", [] (LedState&) {}, false },
         { "gain reduction +0.04 dB", [] (LedState& s) { s.gainReductionDb[0] += 0.04f; }, false },
         { "gain reduction +0.06 dB", [] (LedState& s) { s.gainReductionDb[1] += 0.06f; }, true },
         { "gain reduction -0.06 dB", [] (LedState& s) { s.gainReductionDb[0] -= 0.06f; }, true },
-        { "gain reduction unreadable", [] (LedState& s) { s.gainReductionDb[1] = std::numeric_limits<float>::quiet_NaN(); }, true },
+        { "gain reduction unreadable",
+          [] (LedState& s) { s.gainReductionDb[1] = std::numeric_limits<float>::quiet_NaN(); }, true },
         { "gate gain -0.009", [] (LedState& s) { s.gateGain[0] -= 0.009f; }, false },
         { "gate gain -0.011", [] (LedState& s) { s.gateGain[1] -= 0.011f; }, true },
         { "gate switched on", [] (LedState& s) { s.gateEnabled[1] = true; }, true },

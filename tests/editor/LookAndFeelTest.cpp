@@ -21,10 +21,16 @@ TEST (EditorLookAndFeel, ChildrenOfThePanelInheritItsPopUpColours)
     panel.addChildComponent (child);
     panel.setLookAndFeel (&lnf);
 
-    struct Case { int id; juce::uint32 argb; };
+    struct Case
+    {
+        int id;
+        juce::uint32 argb;
+    };
     const Case cases[] = {
-        { juce::BubbleComponent::backgroundColourId, 0xee0d1116 }, { juce::BubbleComponent::outlineColourId, 0xff36b7ff },
-        { juce::TooltipWindow::backgroundColourId, 0xee0d1116 },   { juce::TooltipWindow::textColourId, 0xffffffff },
+        { juce::BubbleComponent::backgroundColourId, 0xee0d1116 },
+        { juce::BubbleComponent::outlineColourId, 0xff36b7ff },
+        { juce::TooltipWindow::backgroundColourId, 0xee0d1116 },
+        { juce::TooltipWindow::textColourId, 0xffffffff },
         { juce::PopupMenu::headerTextColourId, velmar::accent.getARGB() },
         { juce::AlertWindow::outlineColourId, velmar::line.getARGB() },
         { juce::TextEditor::focusedOutlineColourId, velmar::accent.getARGB() },

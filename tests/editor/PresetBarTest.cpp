@@ -43,22 +43,30 @@ juce::MouseEvent mouseEventAt (juce::Component& target, juce::Point<int> positio
 {
     const auto pos = position.toFloat();
     const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(), pos, {},
-             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-             juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-             juce::MouseInputSource::defaultTiltY, &target, &target, now, pos, now, 1, false };
+    return { juce::Desktop::getInstance().getMainMouseSource(),
+             pos,
+             {},
+             juce::MouseInputSource::defaultPressure,
+             juce::MouseInputSource::defaultOrientation,
+             juce::MouseInputSource::defaultRotation,
+             juce::MouseInputSource::defaultTiltX,
+             juce::MouseInputSource::defaultTiltY,
+             &target,
+             &target,
+             now,
+             pos,
+             now,
+             1,
+             false };
 }
 
 // Menus and dialogs are windows of their own and need a screen; CI runs the tests under a
 // virtual X server, a bare terminal has none and skips those tests.
-bool hasDisplay()
-{
-    return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
-}
+bool hasDisplay() { return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr; }
 
-#define SKIP_WITHOUT_DISPLAY() \
-    if (! hasDisplay())        \
-        GTEST_SKIP() << "needs a display: run under xvfb-run"
+#define SKIP_WITHOUT_DISPLAY()                                                                                         \
+    if (! hasDisplay())                                                                                                \
+    GTEST_SKIP() << "needs a display: run under xvfb-run"
 
 // A bare virtual X server runs no window manager, so the atoms a window manager creates (such as
 // WM_STATE) are missing and the framework's queries for them raise X errors, which Xlib's default
@@ -89,15 +97,12 @@ private:
 };
 
 // A clear step away from a normalised value, whichever end it sits at.
-float awayFrom (float v)
-{
-    return v > 0.5f ? v - 0.1f : v + 0.1f;
-}
+float awayFrom (float v) { return v > 0.5f ? v - 0.1f : v + 0.1f; }
 
 juce::String presetFile (const juce::String& name)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<OrrowellPreset plugin=\"Velmar Twin\" name=\"" + name
-         + "\" version=\"1\"><PARAM id=\"threshold_A\" value=\"-20\"/></OrrowellPreset>";
+        + "\" version=\"1\"><PARAM id=\"threshold_A\" value=\"-20\"/></OrrowellPreset>";
 }
 
 // The smallest rectangle holding every pixel that differs between two renderings.
@@ -146,7 +151,10 @@ protected:
         bar->timerCallback();
     }
 
-    int indexOf (const juce::String& name, bool isUser) const { return velmar::test::entryIndex (presets, name, isUser); }
+    int indexOf (const juce::String& name, bool isUser) const
+    {
+        return velmar::test::entryIndex (presets, name, isUser);
+    }
 
     void select (const juce::String& name, bool isUser)
     {
@@ -211,7 +219,8 @@ TEST_F (PresetBarTest, ChipsTakeTheirWidthAtTheStripsChipHeightAndKeepClearOfThe
 
         EXPECT_EQ (leading.getParentComponent(), bar.get());
         EXPECT_TRUE (leading.isVisible());
-        EXPECT_EQ (trailing.getBounds(), juce::Rectangle<int> (1636 - c.expectedTrailingWidth, 6, c.expectedTrailingWidth, 29));
+        EXPECT_EQ (trailing.getBounds(),
+                   juce::Rectangle<int> (1636 - c.expectedTrailingWidth, 6, c.expectedTrailingWidth, 29));
 
         // After the title, which starts at 40 s, and before the previous arrow.
         EXPECT_EQ (leading.getY(), 6);
@@ -234,13 +243,13 @@ TEST_F (PresetBarTest, TheMouseFindsEachPartUpToItsEdges)
         int part;
     };
     const Case cases[] = {
-        { { 637, 4 }, PresetBar::previousArrow },  { { 669, 35 }, PresetBar::previousArrow },
-        { { 670, 20 }, PresetBar::noPart },        { { 676, 6 }, PresetBar::nameBox },
-        { { 979, 34 }, PresetBar::nameBox },       { { 980, 20 }, PresetBar::noPart },
-        { { 676, 35 }, PresetBar::noPart },        { { 987, 4 }, PresetBar::nextArrow },
-        { { 1019, 35 }, PresetBar::nextArrow },    { { 1037, 7 }, PresetBar::saveButton },
-        { { 1112, 32 }, PresetBar::saveButton },   { { 1113, 20 }, PresetBar::noPart },
-        { { 1037, 33 }, PresetBar::noPart },       { { 100, 20 }, PresetBar::noPart },
+        { { 637, 4 }, PresetBar::previousArrow }, { { 669, 35 }, PresetBar::previousArrow },
+        { { 670, 20 }, PresetBar::noPart },       { { 676, 6 }, PresetBar::nameBox },
+        { { 979, 34 }, PresetBar::nameBox },      { { 980, 20 }, PresetBar::noPart },
+        { { 676, 35 }, PresetBar::noPart },       { { 987, 4 }, PresetBar::nextArrow },
+        { { 1019, 35 }, PresetBar::nextArrow },   { { 1037, 7 }, PresetBar::saveButton },
+        { { 1112, 32 }, PresetBar::saveButton },  { { 1113, 20 }, PresetBar::noPart },
+        { { 1037, 33 }, PresetBar::noPart },      { { 100, 20 }, PresetBar::noPart },
     };
 
     for (const auto& c : cases)
@@ -269,14 +278,21 @@ TEST_F (PresetBarTest, ArrowsWalkThroughFactoryAndUserPresetsAndWrapAtBothEnds)
         bool toUser;
     };
     const Case cases[] = {
-        { "previous from Init, factory only", false, "Init", false, PresetBar::previousArrow, "Transparent Level", false },
-        { "next from the last factory preset, factory only", false, "Transparent Level", false, PresetBar::nextArrow, "Init", false },
+        { "previous from Init, factory only", false, "Init", false, PresetBar::previousArrow, "Transparent Level",
+          false },
+        { "next from the last factory preset, factory only", false, "Transparent Level", false, PresetBar::nextArrow,
+          "Init", false },
         { "next inside the factory list", false, "Init", false, PresetBar::nextArrow, "Kick Gate & Punch", false },
-        { "previous from Init reaches the last user preset", true, "Init", false, PresetBar::previousArrow, "Take 10", true },
-        { "next from the last factory preset enters the user presets", true, "Transparent Level", false, PresetBar::nextArrow, "bass", true },
-        { "previous from the first user preset", true, "bass", true, PresetBar::previousArrow, "Transparent Level", false },
-        { "next from the last user preset returns to Init", true, "Take 10", true, PresetBar::nextArrow, "Init", false },
-        { "a user preset named Init is not the factory Init", true, "Init", true, PresetBar::nextArrow, "Take 2", true },
+        { "previous from Init reaches the last user preset", true, "Init", false, PresetBar::previousArrow, "Take 10",
+          true },
+        { "next from the last factory preset enters the user presets", true, "Transparent Level", false,
+          PresetBar::nextArrow, "bass", true },
+        { "previous from the first user preset", true, "bass", true, PresetBar::previousArrow, "Transparent Level",
+          false },
+        { "next from the last user preset returns to Init", true, "Take 10", true, PresetBar::nextArrow, "Init",
+          false },
+        { "a user preset named Init is not the factory Init", true, "Init", true, PresetBar::nextArrow, "Take 2",
+          true },
     };
 
     for (const auto& c : cases)
@@ -345,8 +361,10 @@ TEST_F (PresetBarTest, ModifiedFlagFollowsTheManagedParametersOnly)
         { "a knob turned away", "threshold_A", awayFrom, true },
         { "a knob on channel B turned away", "release_B", awayFrom, true },
         { "the link switch flipped", "link", flip, true },
-        { "a knob moved just past the tolerance", "attack_A", [] (float v) { return v + (v > 0.5f ? -3.0e-4f : 3.0e-4f); }, true },
-        { "a knob moved within the tolerance", "attack_A", [] (float v) { return v + (v > 0.5f ? -5.0e-5f : 5.0e-5f); }, false },
+        { "a knob moved just past the tolerance", "attack_A",
+          [] (float v) { return v + (v > 0.5f ? -3.0e-4f : 3.0e-4f); }, true },
+        { "a knob moved within the tolerance", "attack_A", [] (float v) { return v + (v > 0.5f ? -5.0e-5f : 5.0e-5f); },
+          false },
         { "power is not part of a preset", "power", flip, false },
         { "the meter switch is not part of a preset", "meterOut_A", flip, false },
         { "the side-chain switch is not part of a preset", "scExternal", flip, false },
@@ -485,16 +503,27 @@ TEST_F (PresetBarTest, MenuListsFactoryCategoriesThenUserPresetsThenTheCommands)
         std::vector<std::string> expected;
     };
     const std::vector<Case> cases = {
-        { "fresh instance", false, "Init", false,
-          { "[FACTORY]", "Init #1 *", "> Drums", "> Vocals", "> Bass", "> Instruments", "> Mix Bus", "> Gate", "> Utility",
-            "---", "[USER]", "No user presets yet #-1 (disabled)", "---", saveAs, "Show Preset Folder #10003" } },
-        { "a factory preset inside a category", true, "Podcast Voice", false,
-          { "[FACTORY]", "Init #1", "> Drums", "> Vocals *", "> Bass", "> Instruments", "> Mix Bus", "> Gate", "> Utility",
-            "---", "[USER]", "bass #32", "Take 2 #33", "Take 10 #34", "---", saveAs, "Show Preset Folder #10003" } },
-        { "a user preset", true, "Take 2", true,
-          { "[FACTORY]", "Init #1", "> Drums", "> Vocals", "> Bass", "> Instruments", "> Mix Bus", "> Gate", "> Utility",
-            "---", "[USER]", "bass #32", "Take 2 #33 *", "Take 10 #34", "---", saveAs, "Delete \"Take 2\" #10002",
+        { "fresh instance",
+          false,
+          "Init",
+          false,
+          { "[FACTORY]", "Init #1 *", "> Drums", "> Vocals", "> Bass", "> Instruments", "> Mix Bus", "> Gate",
+            "> Utility", "---", "[USER]", "No user presets yet #-1 (disabled)", "---", saveAs,
             "Show Preset Folder #10003" } },
+        { "a factory preset inside a category",
+          true,
+          "Podcast Voice",
+          false,
+          { "[FACTORY]", "Init #1", "> Drums", "> Vocals *", "> Bass", "> Instruments", "> Mix Bus", "> Gate",
+            "> Utility", "---", "[USER]", "bass #32", "Take 2 #33", "Take 10 #34", "---", saveAs,
+            "Show Preset Folder #10003" } },
+        { "a user preset",
+          true,
+          "Take 2",
+          true,
+          { "[FACTORY]", "Init #1", "> Drums", "> Vocals", "> Bass", "> Instruments", "> Mix Bus", "> Gate",
+            "> Utility", "---", "[USER]", "bass #32", "Take 2 #33 *", "Take 10 #34", "---", saveAs,
+            "Delete \"Take 2\" #10002", "Show Preset Folder #10003" } },
     };
 
     for (const auto& c : cases)
@@ -555,7 +584,8 @@ TEST_F (PresetBarTest, MenuChoicesLoadDeleteSaveAndShowTheFolder)
         bool expectedUser;
     };
     const std::vector<Case> cases = {
-        { "a factory preset from a submenu", [this] { return indexOf ("Bass Limit", false) + 1; }, "Bass Limit", false },
+        { "a factory preset from a submenu", [this] { return indexOf ("Bass Limit", false) + 1; }, "Bass Limit",
+          false },
         { "Init", [] { return 1; }, "Init", false },
         { "a user preset", [this] { return indexOf ("Take 2", true) + 1; }, "Take 2", true },
         { "delete the current user preset", [] { return (int) PresetBar::deleteCommand; }, "Init", false },
@@ -603,8 +633,7 @@ enum class Finish
 
 void finish (juce::AlertWindow& dialog, Finish how)
 {
-    const auto clickButton = [&dialog] (const juce::String& label)
-    {
+    const auto clickButton = [&dialog] (const juce::String& label) {
         for (auto* child : dialog.getChildren())
             if (auto* button = dynamic_cast<juce::Button*> (child))
                 if (button->getButtonText() == label)
@@ -612,8 +641,7 @@ void finish (juce::AlertWindow& dialog, Finish how)
     };
 
     // Keys go to the focused name field first and, when it passes them on, to the dialog.
-    const auto pressKey = [&dialog] (int keyCode)
-    {
+    const auto pressKey = [&dialog] (int keyCode) {
         const juce::KeyPress key (keyCode);
         if (! dialog.getTextEditor ("name")->keyPressed (key))
             static_cast<juce::Component&> (dialog).keyPressed (key);
@@ -621,10 +649,10 @@ void finish (juce::AlertWindow& dialog, Finish how)
 
     switch (how)
     {
-        case Finish::saveButton:   clickButton ("Save"); break;
+        case Finish::saveButton: clickButton ("Save"); break;
         case Finish::cancelButton: clickButton ("Cancel"); break;
-        case Finish::returnKey:    pressKey (juce::KeyPress::returnKey); break;
-        case Finish::escapeKey:    pressKey (juce::KeyPress::escapeKey); break;
+        case Finish::returnKey: pressKey (juce::KeyPress::returnKey); break;
+        case Finish::escapeKey: pressKey (juce::KeyPress::escapeKey); break;
     }
 }
 
@@ -667,10 +695,7 @@ const SaveCase saveCases[] = {
 };
 
 // The dialog's buttons and keys answer 1 for Save and Return, 0 for Cancel and Escape.
-int resultOf (Finish how)
-{
-    return how == Finish::saveButton || how == Finish::returnKey ? 1 : 0;
-}
+int resultOf (Finish how) { return how == Finish::saveButton || how == Finish::returnKey ? 1 : 0; }
 
 class PresetBarSaveTest : public PresetBarTest
 {

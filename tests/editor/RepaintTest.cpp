@@ -62,8 +62,8 @@ std::string firstDifference (const juce::Image& a, const juce::Image& b)
             if (da.getPixelColour (x, y) != db.getPixelColour (x, y))
             {
                 std::ostringstream s;
-                s << "pixel (" << x << ", " << y << ") is " << db.getPixelColour (x, y).toString() << ", a whole repaint gives "
-                  << da.getPixelColour (x, y).toString();
+                s << "pixel (" << x << ", " << y << ") is " << db.getPixelColour (x, y).toString()
+                  << ", a whole repaint gives " << da.getPixelColour (x, y).toString();
                 return s.str();
             }
     }
@@ -150,7 +150,10 @@ protected:
         p.setValueNotifyingHost (p.convertTo0to1 (plain));
     }
 
-    void setSwitch (const juce::String& id, bool on) { processor.getParameterState().getParameter (id)->setValueNotifyingHost (on ? 1.0f : 0.0f); }
+    void setSwitch (const juce::String& id, bool on)
+    {
+        processor.getParameterState().getParameter (id)->setValueNotifyingHost (on ? 1.0f : 0.0f);
+    }
 
     void publish (float grA, float grB, float gateA, float gateB)
     {
@@ -180,23 +183,65 @@ TEST_F (PanelRepaints, MetersRepaintedInPartShowTheSamePixelsAsRepaintedWhole)
 
     // Each step changes what the lamps show from the step before, as a run of meter ticks does.
     const Step steps[] = {
-        { "gates switched on and open", [] (LedState& s) { s.gateEnabled = { true, true }; } },
-        { "a hit: 13 dB on A, 7 dB on B", [] (LedState& s) { s.gainReductionDb = { 13.0f, 7.0f }; } },
-        { "falling", [] (LedState& s) { s.gainReductionDb = { 11.8f, 5.8f }; } },
-        { "falling further", [] (LedState& s) { s.gainReductionDb = { 9.8f, 3.8f }; } },
-        { "a harder hit: 31 dB on A", [] (LedState& s) { s.gainReductionDb = { 31.0f, 2.0f }; } },
-        { "gates closing", [] (LedState& s) { s.gateGain = { 0.6f, 0.3f }; } },
+        { "gates switched on and open",
+          [] (LedState& s) {
+              s.gateEnabled = { true, true };
+          } },
+        { "a hit: 13 dB on A, 7 dB on B",
+          [] (LedState& s) {
+              s.gainReductionDb = { 13.0f, 7.0f };
+          } },
+        { "falling",
+          [] (LedState& s) {
+              s.gainReductionDb = { 11.8f, 5.8f };
+          } },
+        { "falling further",
+          [] (LedState& s) {
+              s.gainReductionDb = { 9.8f, 3.8f };
+          } },
+        { "a harder hit: 31 dB on A",
+          [] (LedState& s) {
+              s.gainReductionDb = { 31.0f, 2.0f };
+          } },
+        { "gates closing",
+          [] (LedState& s) {
+              s.gateGain = { 0.6f, 0.3f };
+          } },
         { "gate A moved less than its tolerance, along with B's meter",
-          [] (LedState& s) { s.gateGain[0] = 0.605f; s.gainReductionDb[1] = 4.5f; } },
-        { "gate A nearly open (its red layer drops out), B shut", [] (LedState& s) { s.gateGain = { 0.99f, 0.0f }; } },
+          [] (LedState& s) {
+              s.gateGain[0] = 0.605f;
+              s.gainReductionDb[1] = 4.5f;
+          } },
+        { "gate A nearly open (its red layer drops out), B shut",
+          [] (LedState& s) {
+              s.gateGain = { 0.99f, 0.0f };
+          } },
         { "link on", [] (LedState& s) { s.linkOn = true; } },
-        { "both gates off", [] (LedState& s) { s.gateEnabled = { false, false }; } },
-        { "link off, gate B on", [] (LedState& s) { s.linkOn = false; s.gateEnabled[1] = true; } },
+        { "both gates off",
+          [] (LedState& s) {
+              s.gateEnabled = { false, false };
+          } },
+        { "link off, gate B on",
+          [] (LedState& s) {
+              s.linkOn = false;
+              s.gateEnabled[1] = true;
+          } },
         { "power off", [] (LedState& s) { s.powerOn = false; } },
-        { "hits while power is off", [] (LedState& s) { s.gainReductionDb = { 20.0f, 20.0f }; s.gateGain = { 0.2f, 0.2f }; } },
+        { "hits while power is off",
+          [] (LedState& s) {
+              s.gainReductionDb = { 20.0f, 20.0f };
+              s.gateGain = { 0.2f, 0.2f };
+          } },
         { "power on", [] (LedState& s) { s.powerOn = true; } },
-        { "settling", [] (LedState& s) { s.gainReductionDb = { 12.0f, 0.5f }; s.gateGain = { 1.0f, 1.0f }; } },
-        { "at rest", [] (LedState& s) { s.gainReductionDb = { 0.0f, 0.0f }; } },
+        { "settling",
+          [] (LedState& s) {
+              s.gainReductionDb = { 12.0f, 0.5f };
+              s.gateGain = { 1.0f, 1.0f };
+          } },
+        { "at rest",
+          [] (LedState& s) {
+              s.gainReductionDb = { 0.0f, 0.0f };
+          } },
     };
 
     for (const auto scale : { 1.0f, 0.6f, 1.37f })
@@ -232,7 +277,11 @@ TEST_F (PanelRepaints, AtScaleOneTicksAndSwitchesRepaintedInPartShowTheSamePixel
     };
 
     const Step steps[] = {
-        { "gates switched on and open", [this] { setPlain ("gate_A", -40.0f); setPlain ("gate_B", -35.0f); } },
+        { "gates switched on and open",
+          [this] {
+              setPlain ("gate_A", -40.0f);
+              setPlain ("gate_B", -35.0f);
+          } },
         { "a hit: 13 dB on A, 7 dB on B", [this] { publish (13.0f, 7.0f, 1.0f, 1.0f); } },
         { "falling", [this] { publish (0.0f, 0.0f, 1.0f, 1.0f); }, 0.03f },
         { "falling further", [] {}, 0.05f },
@@ -278,8 +327,7 @@ TEST_F (PanelRepaints, AMeterStepRepaintsOnlyTheLampsWhosePictureChanged)
     const auto gateLamp = [this] (int ch) { return onWindow (Panel::gateLampArea (ch)); };
     const auto rightEdge = onWindow ({ Panel::width - 1, 0, 1, Panel::height });
 
-    const auto expectOnly = [this, rightEdge] (std::initializer_list<juce::Rectangle<int>> lamps)
-    {
+    const auto expectOnly = [this, rightEdge] (std::initializer_list<juce::Rectangle<int>> lamps) {
         const auto areas = recorder->take();
         juce::RectangleList<int> allowed (rightEdge);
         for (const auto& lamp : lamps)
@@ -341,14 +389,17 @@ TEST_F (PanelRepaints, EveryOtherTimerRepaintsOnlyItsOwnPicture)
     };
     auto* thresholdA = editor->getFaceplate().getChildComponent (0);
     const Case cases[] = {
-        { "side chain internal: the chip's timer", [&chip] { chip.timerCallback(); }, [] { return juce::Rectangle<int>(); } },
+        { "side chain internal: the chip's timer", [&chip] { chip.timerCallback(); },
+          [] { return juce::Rectangle<int>(); } },
         { "side chain external: the lamp pulses",
           [this, &chip] {
               setSwitch ("scExternal", true);
               recorder->take(); // the switch itself redraws the whole chip
               chip.timerCallback();
           },
-          [this, &chip, chipHeight] { return onWindow (chip, { 0, 0, chipHeight, chipHeight }); } },
+          [this, &chip, chipHeight] {
+              return onWindow (chip, { 0, 0, chipHeight, chipHeight });
+          } },
         { "readout fading", [&readout] { readout.fadeAt (readout.getShownAtMs() + 1400.0); },
           [this, &readout] { return onWindow (readout.getBounds()); } },
         { "knob moved by automation", [this] { setPlain ("threshold_A", 3.0f); },
@@ -369,6 +420,7 @@ TEST_F (PanelRepaints, EveryOtherTimerRepaintsOnlyItsOwnPicture)
             continue;
         }
         EXPECT_FALSE (areas.isEmpty());
-        EXPECT_TRUE (allowed.contains (areas.getBounds())) << areas.getBounds().toString() << " outside " << allowed.toString();
+        EXPECT_TRUE (allowed.contains (areas.getBounds()))
+            << areas.getBounds().toString() << " outside " << allowed.toString();
     }
 }

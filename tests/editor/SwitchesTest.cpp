@@ -82,7 +82,8 @@ struct ChipRig
     explicit ChipRig (bool sidechain)
     {
         if (sidechain)
-            chip = std::make_unique<velmar::SidechainChip> (param, [] { return -100.0f; }, [] { return false; });
+            chip = std::make_unique<velmar::SidechainChip> (
+                param, [] { return -100.0f; }, [] { return false; });
         else
             chip = std::make_unique<velmar::LinkChip> (param, "linked", "unlinked");
         chip->setSize (sidechain ? velmar::SidechainChip::widthFor (38) : velmar::LinkChip::widthFor (38), 38);
@@ -107,11 +108,25 @@ struct ChipRig
 
 TEST (Chips, ClicksSelectASegmentOrToggleAndOnlyRealChangesReachTheHost)
 {
-    enum Where { offSegment, onSegment, title, gapBetweenSegments, outside };
-    struct Case { bool startOn; Where where; bool endOn; };
+    enum Where
+    {
+        offSegment,
+        onSegment,
+        title,
+        gapBetweenSegments,
+        outside
+    };
+    struct Case
+    {
+        bool startOn;
+        Where where;
+        bool endOn;
+    };
     const Case cases[] = {
-        { false, offSegment, false }, { false, onSegment, true }, { false, title, true },  { false, gapBetweenSegments, true },
-        { true, offSegment, false },  { true, onSegment, true },  { true, title, false },  { true, outside, true },
+        { false, offSegment, false }, { false, onSegment, true },
+        { false, title, true },       { false, gapBetweenSegments, true },
+        { true, offSegment, false },  { true, onSegment, true },
+        { true, title, false },       { true, outside, true },
         { false, outside, false },
     };
 
@@ -126,7 +141,7 @@ TEST (Chips, ClicksSelectASegmentOrToggleAndOnlyRealChangesReachTheHost)
             juce::Point<float> at;
             switch (c.where)
             {
-                case offSegment: at = { rig.offSegmentX(), y }; break;          // left edge belongs to the segment
+                case offSegment: at = { rig.offSegmentX(), y }; break; // left edge belongs to the segment
                 case onSegment: at = { rig.onSegmentX() + 45.5f, y }; break;
                 case title: at = { 90.0f, y }; break;
                 case gapBetweenSegments: at = { rig.onSegmentX() - 1.0f, y }; break;
@@ -134,7 +149,8 @@ TEST (Chips, ClicksSelectASegmentOrToggleAndOnlyRealChangesReachTheHost)
             }
             rig.click (at);
 
-            SCOPED_TRACE (std::string (sidechain ? "side-chain" : "link") + " chip, case " + std::to_string (&c - cases));
+            SCOPED_TRACE (std::string (sidechain ? "side-chain" : "link") + " chip, case "
+                          + std::to_string (&c - cases));
             EXPECT_EQ (rig.param.get(), c.endOn);
             if (c.startOn == c.endOn)
             {

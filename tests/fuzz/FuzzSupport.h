@@ -18,8 +18,7 @@ using FailureHandler = void (*) (const juce::String& what);
 
 inline FailureHandler& failureHandler()
 {
-    static FailureHandler handler = [] (const juce::String& what)
-    {
+    static FailureHandler handler = [] (const juce::String& what) {
         std::fprintf (stderr, "fuzz rule broken: %s\n", what.toRawUTF8());
         std::abort();
     };
@@ -48,7 +47,8 @@ class ScratchFolder
 {
 public:
     explicit ScratchFolder (const juce::String& prefix)
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (prefix + juce::Uuid().toString()))
+        : folder (
+            juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (prefix + juce::Uuid().toString()))
     {
         folder.createDirectory();
     }

@@ -45,10 +45,13 @@ void checkListing (const velmar::PresetManager& manager)
         const auto& e = entries[i];
         if (i < factory.size() && (! e.isFactory || e.factoryIndex != (int) i || e.name != factory[i].name))
             fail ("factory entry " + juce::String ((int) i) + " is out of place");
-        if (i >= factory.size() && (e.isFactory || ! e.file.existsAsFile() || e.file.getParentDirectory() != manager.getFolder()))
+        if (i >= factory.size()
+            && (e.isFactory || ! e.file.existsAsFile() || e.file.getParentDirectory() != manager.getFolder()))
             fail ("user entry " + juce::String ((int) i) + " does not name a file in the folder");
         if (i > factory.size()
-            && entries[i - 1].file.getFileNameWithoutExtension().compareNatural (e.file.getFileNameWithoutExtension(), false) > 0)
+            && entries[i - 1].file.getFileNameWithoutExtension().compareNatural (e.file.getFileNameWithoutExtension(),
+                                                                                 false)
+                > 0)
             fail ("user entries are out of natural order: '" + entries[i - 1].file.getFileName() + "' before '"
                   + e.file.getFileName() + "'");
     }

@@ -9,10 +9,7 @@ namespace
 {
 juce::String replaying;
 
-void recordFailure (const juce::String& what)
-{
-    ADD_FAILURE() << replaying << ": " << what;
-}
+void recordFailure (const juce::String& what) { ADD_FAILURE() << replaying << ": " << what; }
 
 void replay (const char* target, int (*entry) (const uint8_t*, size_t))
 {
@@ -21,7 +18,8 @@ void replay (const char* target, int (*entry) (const uint8_t*, size_t))
 
     int inputs = 0;
     for (const auto* kind : { "corpus", "regressions" })
-        for (const auto& file : root.getChildFile (kind).getChildFile (target).findChildFiles (juce::File::findFiles, false))
+        for (const auto& file :
+             root.getChildFile (kind).getChildFile (target).findChildFiles (juce::File::findFiles, false))
         {
             juce::MemoryBlock data;
             ASSERT_TRUE (file.loadFileAsData (data));

@@ -89,7 +89,7 @@ TEST_F (HostedEditor, AResizeIsSavedAndTheNextWindowOpensAtIt)
         { 2070, 339, 2066, 2074 },
         { 1200, 197, 1196, 1204 },
         { 4000, 700, 2646, 2650 }, // held at the largest size
-        { 300, 60, 994, 998 },     // and at the smallest
+        { 300, 60, 994, 998 }, // and at the smallest
     };
 
     for (const auto& c : cases)
@@ -172,11 +172,15 @@ TEST_F (HostedEditor, AnUnreadableScaleInAProjectOpensAtTheNaturalSize)
     auto xml = velmar::hosttest::pluginXmlOf (project);
     ASSERT_NE (xml, nullptr);
 
-    struct Case { const char* stored; int width, height; };
+    struct Case
+    {
+        const char* stored;
+        int width, height;
+    };
     const Case cases[] = {
-        { nullptr, 1656, 271 }, { "nan", 1656, 271 }, { "-nan", 1656, 271 }, { "garbage", 1656, 271 },
-        { "", 1656, 271 },      { "1.2x", 1656, 271 }, { "inf", 2650, 434 }, { "-inf", 994, 163 },
-        { "1.25", 2070, 339 },
+        { nullptr, 1656, 271 },   { "nan", 1656, 271 }, { "-nan", 1656, 271 },
+        { "garbage", 1656, 271 }, { "", 1656, 271 },    { "1.2x", 1656, 271 },
+        { "inf", 2650, 434 },     { "-inf", 994, 163 }, { "1.25", 2070, 339 },
     };
     for (const auto& c : cases)
     {

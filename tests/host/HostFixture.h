@@ -10,19 +10,42 @@ namespace juce
 {
 // The framework is built without modal loops; hosts' messages are dispatched one at a time.
 bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
+} // namespace juce
 
 namespace velmar::hosttest
 {
 inline const char* const factoryNames[] = {
     "Init",
-    "Kick Gate & Punch", "Snare Gate Tight", "Tom Gate", "Drum Bus Pump", "Room Smash", "Overheads Control",
-    "Vocal Leveller", "Vocal Peak Catcher", "Podcast Voice", "Backing Vocals",
-    "Bass Even", "Bass Limit", "Slap Bass Tame",
-    "Guitar Sustain", "Clean Guitar Gate", "Keys Smooth", "Synth Squash",
-    "Mix Bus Glue", "Stereo Bus Limit", "Stereo Mix Gentle", "Stem Control",
-    "Noise Gate Only", "Hum Gate", "Hard Gate Chop", "Gated Reverb Snare",
-    "Limiter Safety", "Brickwall", "Parallel Smash", "Pump Effect", "Transparent Level",
+    "Kick Gate & Punch",
+    "Snare Gate Tight",
+    "Tom Gate",
+    "Drum Bus Pump",
+    "Room Smash",
+    "Overheads Control",
+    "Vocal Leveller",
+    "Vocal Peak Catcher",
+    "Podcast Voice",
+    "Backing Vocals",
+    "Bass Even",
+    "Bass Limit",
+    "Slap Bass Tame",
+    "Guitar Sustain",
+    "Clean Guitar Gate",
+    "Keys Smooth",
+    "Synth Squash",
+    "Mix Bus Glue",
+    "Stereo Bus Limit",
+    "Stereo Mix Gentle",
+    "Stem Control",
+    "Noise Gate Only",
+    "Hum Gate",
+    "Hard Gate Chop",
+    "Gated Reverb Snare",
+    "Limiter Safety",
+    "Brickwall",
+    "Parallel Smash",
+    "Pump Effect",
+    "Transparent Level",
 };
 
 inline void runMessagesUntil (const std::function<bool()>& done, int timeoutMs)
@@ -33,7 +56,10 @@ inline void runMessagesUntil (const std::function<bool()>& done, int timeoutMs)
             juce::Thread::sleep (1);
 }
 
-inline void runMessageLoop (int milliseconds) { runMessagesUntil ([] { return false; }, milliseconds); }
+inline void runMessageLoop (int milliseconds)
+{
+    runMessagesUntil ([] { return false; }, milliseconds);
+}
 
 // The plug-in's own saved XML sits, base64-encoded, inside the host's VST3 state.
 inline std::unique_ptr<juce::XmlElement> pluginXmlOf (const juce::MemoryBlock& hostState)
@@ -75,8 +101,10 @@ inline void runTone (juce::AudioPluginInstance& plugin, juce::AudioBuffer<float>
         buffer.clear();
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < blockSize; ++i)
-                buffer.setSample (ch, i, amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * 1000.0
-                                                                        * (double) (done + i) / sampleRate));
+                buffer.setSample (ch, i,
+                                  amplitude
+                                      * (float) std::sin (juce::MathConstants<double>::twoPi * 1000.0
+                                                          * (double) (done + i) / sampleRate));
         plugin.processBlock (buffer, midi);
     }
 }

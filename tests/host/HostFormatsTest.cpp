@@ -206,7 +206,11 @@ TEST_P (HostedFormatTest, ProgramsAreTheFactoryPresetsAndSelectingOneMovesThePar
 
     plugin->setCurrentProgram (roomSmash);
     settle (*plugin);
-    struct Case { const char* id; float plain; };
+    struct Case
+    {
+        const char* id;
+        float plain;
+    };
     for (const auto& c : { Case { "threshold_A", -30.0f }, Case { "threshold_B", -30.0f }, Case { "output_B", 10.0f } })
         EXPECT_NEAR (shownNumber (param (c.id)), c.plain, 1e-3f) << c.id;
     EXPECT_EQ (param ("hard_A").getCurrentValueAsText(), "On");
@@ -217,9 +221,13 @@ TEST_P (HostedFormatTest, ProgramsAreTheFactoryPresetsAndSelectingOneMovesThePar
 TEST_P (HostedFormatTest, SavedStateRestoresInANewInstance)
 {
     ASSERT_NE (plugin, nullptr);
-    struct Move { const char* id; float normalised; };
-    const Move moves[] = { { "link", 0.0f }, { "threshold_A", 0.2f }, { "threshold_B", 0.8f }, { "gate_B", 0.6f },
-                           { "hard_A", 1.0f }, { "scExternal", 1.0f }, { "output_A", 0.25f } };
+    struct Move
+    {
+        const char* id;
+        float normalised;
+    };
+    const Move moves[] = { { "link", 0.0f },   { "threshold_A", 0.2f }, { "threshold_B", 0.8f }, { "gate_B", 0.6f },
+                           { "hard_A", 1.0f }, { "scExternal", 1.0f },  { "output_A", 0.25f } };
     for (const auto& m : moves)
         param (m.id).setValueNotifyingHost (m.normalised);
     settle (*plugin);
@@ -252,10 +260,15 @@ TEST (HostedLv2, ParametersArePropertiesWithPlainRangesAndDefaults)
     ASSERT_NE (plugin, nullptr) << error;
     EXPECT_EQ (host.lastDescription().fileOrIdentifier, lv2Uri);
 
-    struct Case { const char* id; float min, max, defaultValue; };
+    struct Case
+    {
+        const char* id;
+        float min, max, defaultValue;
+    };
     const Case cases[] = {
-        { "threshold_A", -40.0f, 20.0f, -10.0f }, { "ratio_A", 0.0f, 1.0f, 0.5f },    { "attack_A", 0.1f, 200.0f, 3.0f },
-        { "release_A", 0.05f, 3.0f, 0.15f },      { "output_A", -20.0f, 20.0f, 0.0f }, { "gate_A", -70.0f, -10.0f, -70.0f },
+        { "threshold_A", -40.0f, 20.0f, -10.0f }, { "ratio_A", 0.0f, 1.0f, 0.5f },
+        { "attack_A", 0.1f, 200.0f, 3.0f },       { "release_A", 0.05f, 3.0f, 0.15f },
+        { "output_A", -20.0f, 20.0f, 0.0f },      { "gate_A", -70.0f, -10.0f, -70.0f },
         { "gateRate_A", 0.02f, 2.0f, 0.05f },     { "threshold_B", -40.0f, 20.0f, -10.0f },
         { "gate_B", -70.0f, -10.0f, -70.0f },     { "gateRate_B", 0.02f, 2.0f, 0.05f },
     };
@@ -282,7 +295,8 @@ namespace
 {
 juce::File standaloneBinary()
 {
-    return juce::File (juce::SystemStats::getEnvironmentVariable ("VELMAR_STANDALONE_BINARY", VELMAR_STANDALONE_BINARY));
+    return juce::File (
+        juce::SystemStats::getEnvironmentVariable ("VELMAR_STANDALONE_BINARY", VELMAR_STANDALONE_BINARY));
 }
 } // namespace
 

@@ -75,7 +75,12 @@ TEST_F (HostedPluginTest, HostTextsFollowTheValue)
 
 TEST_F (HostedPluginTest, BusLayoutsAsNegotiated)
 {
-    struct Case { const char* what; juce::AudioProcessor::BusesLayout layout; bool accepted; };
+    struct Case
+    {
+        const char* what;
+        juce::AudioProcessor::BusesLayout layout;
+        bool accepted;
+    };
     const Case cases[] = {
         { "stereo with stereo side-chain", layout ({ Set::stereo(), Set::stereo() }, { Set::stereo() }), true },
         { "stereo with disabled side-chain", layout ({ Set::stereo(), Set::disabled() }, { Set::stereo() }), true },

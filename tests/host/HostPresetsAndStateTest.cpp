@@ -58,8 +58,9 @@ protected:
                 continue;
             const auto flipped = 1.0f - p->getDefaultValue();
             const auto off = 0.02f * (float) i;
-            p->setValueNotifyingHost (p->isBoolean() || p->getNumSteps() == 2 ? std::round (flipped)
-                                                                              : (flipped > 0.5f ? 0.9f - off : 0.1f + off));
+            p->setValueNotifyingHost (p->isBoolean() || p->getNumSteps() == 2
+                                          ? std::round (flipped)
+                                          : (flipped > 0.5f ? 0.9f - off : 0.1f + off));
         }
         runMessageLoop (100);
     }
@@ -90,17 +91,21 @@ TEST_F (HostPresetsAndState, SelectingAProgramChangesTheParametersTheHostSees)
     settle (*plugin);
     EXPECT_EQ (plugin->getCurrentProgram(), 5);
 
-    struct Case { const char* id; const char* text; };
-    for (const auto& c : { Case { "threshold_A", "-30.0 dBu" }, Case { "threshold_B", "-30.0 dBu" },
-                           Case { "ratio_A", "19.9402:1" }, Case { "attack_B", "0.5 ms" }, Case { "release_A", "0.05 s" },
-                           Case { "output_B", "10.0 dB" }, Case { "hard_A", "On" }, Case { "link", "On" },
-                           Case { "power", "On" }, Case { "scExternal", "Internal" } })
+    struct Case
+    {
+        const char* id;
+        const char* text;
+    };
+    for (const auto& c :
+         { Case { "threshold_A", "-30.0 dBu" }, Case { "threshold_B", "-30.0 dBu" }, Case { "ratio_A", "19.9402:1" },
+           Case { "attack_B", "0.5 ms" }, Case { "release_A", "0.05 s" }, Case { "output_B", "10.0 dB" },
+           Case { "hard_A", "On" }, Case { "link", "On" }, Case { "power", "On" }, Case { "scExternal", "Internal" } })
         EXPECT_EQ (text (c.id), c.text) << c.id;
 
     plugin->setCurrentProgram (22); // Noise Gate Only
     settle (*plugin);
-    for (const auto& c : { Case { "threshold_A", "20.0 dBu" }, Case { "ratio_B", "1.0:1" }, Case { "gate_A", "-45.0 dBu" },
-                           Case { "gateRate_B", "100 ms" }, Case { "link", "Off" } })
+    for (const auto& c : { Case { "threshold_A", "20.0 dBu" }, Case { "ratio_B", "1.0:1" },
+                           Case { "gate_A", "-45.0 dBu" }, Case { "gateRate_B", "100 ms" }, Case { "link", "Off" } })
         EXPECT_EQ (text (c.id), c.text) << c.id;
 
     plugin->setCurrentProgram (0);

@@ -47,8 +47,9 @@ std::vector<ValidatorError> parseErrors (const juce::String& output)
 bool isFrameworkSwitchMarking (const ValidatorError& e, const juce::String& pluginUri)
 {
     return e.message == "Subject not in domain <http://lv2plug.in/ns/lv2core#Port>"
-           && e.subject.startsWith (pluginUri + ":") && e.predicate == "http://lv2plug.in/ns/lv2core#portProperty"
-           && (e.object == "http://lv2plug.in/ns/lv2core#toggled" || e.object == "http://lv2plug.in/ns/lv2core#enumeration");
+        && e.subject.startsWith (pluginUri + ":") && e.predicate == "http://lv2plug.in/ns/lv2core#portProperty"
+        && (e.object == "http://lv2plug.in/ns/lv2core#toggled"
+            || e.object == "http://lv2plug.in/ns/lv2core#enumeration");
 }
 } // namespace
 
@@ -93,7 +94,8 @@ TEST (Lv2Metadata, HostsFindTheClassLicenceMaintainerAndSideChain)
     EXPECT_TRUE (dsp.contains ("foaf:mbox <mailto:"));
 
     // Each audio port by name, and the side-chain's marked as such.
-    for (const auto* name : { "Input Left", "Input Right", "Sidechain Left", "Sidechain Right", "Output Left", "Output Right" })
+    for (const auto* name :
+         { "Input Left", "Input Right", "Sidechain Left", "Sidechain Right", "Output Left", "Output Right" })
     {
         SCOPED_TRACE (name);
         const auto port = dsp.fromFirstOccurrenceOf (juce::String ("lv2:name \"") + name + "\"", false, false)

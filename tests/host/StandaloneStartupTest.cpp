@@ -15,7 +15,8 @@ namespace
 {
 juce::File standalone()
 {
-    return juce::File (juce::SystemStats::getEnvironmentVariable ("VELMAR_STANDALONE_BINARY", VELMAR_STANDALONE_BINARY));
+    return juce::File (
+        juce::SystemStats::getEnvironmentVariable ("VELMAR_STANDALONE_BINARY", VELMAR_STANDALONE_BINARY));
 }
 
 struct Run
@@ -51,8 +52,10 @@ Run runWithDisplay (const juce::String& display, const juce::StringArray& args)
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_addopen (&actions, 1, outFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen (&actions, 2, errFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen (&actions, 1, outFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC,
+                                      0644);
+    posix_spawn_file_actions_addopen (&actions, 2, errFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC,
+                                      0644);
 
     Run run;
     pid_t pid = 0;

@@ -37,7 +37,10 @@ public:
         root.deleteRecursively();
     }
 
-    juce::File presets() const { return root.getChildFile ("Orrowell").getChildFile ("Velmar Twin").getChildFile ("Presets"); }
+    juce::File presets() const
+    {
+        return root.getChildFile ("Orrowell").getChildFile ("Velmar Twin").getChildFile ("Presets");
+    }
 
     // Writes a file straight into the preset folder, as a user copying presets in would.
     juce::File put (const juce::String& fileName, const juce::String& text) const
@@ -64,7 +67,10 @@ public:
         char kind; // 'b' gesture begins, 'v' value, 'e' gesture ends
         float value;
 
-        bool operator== (const Event& o) const { return id == o.id && kind == o.kind && std::abs (value - o.value) < 1e-6f; }
+        bool operator== (const Event& o) const
+        {
+            return id == o.id && kind == o.kind && std::abs (value - o.value) < 1e-6f;
+        }
     };
 
     explicit ParameterEvents (juce::AudioProcessor& p) : processor (p)
@@ -106,7 +112,10 @@ private:
     }
 
     void parameterValueChanged (int index, float value) override { events.push_back ({ idOf (index), 'v', value }); }
-    void parameterGestureChanged (int index, bool starting) override { events.push_back ({ idOf (index), starting ? 'b' : 'e', 0.0f }); }
+    void parameterGestureChanged (int index, bool starting) override
+    {
+        events.push_back ({ idOf (index), starting ? 'b' : 'e', 0.0f });
+    }
 
     juce::AudioProcessor& processor;
 };

@@ -50,8 +50,10 @@ public:
 
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init (&actions);
-        posix_spawn_file_actions_addopen (&actions, 1, outFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen (&actions, 2, errFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen (&actions, 1, outFile.getFullPathName().toRawUTF8(),
+                                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen (&actions, 2, errFile.getFullPathName().toRawUTF8(),
+                                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
             pid = 0;
         posix_spawn_file_actions_destroy (&actions);
@@ -109,13 +111,16 @@ void writeAudio (const juce::File& file, juce::AudioFormat& format, int channels
         for (int i = 0; i < n; ++i)
         {
             const auto loud = ((int) (i / (rate / 4.0))) % 2 == 0;
-            buffer.setSample (c, i, (loud ? 0.5f : 0.0005f) * std::sin (juce::MathConstants<float>::twoPi * 220.0f * (float) i / (float) rate));
+            buffer.setSample (c, i,
+                              (loud ? 0.5f : 0.0005f)
+                                  * std::sin (juce::MathConstants<float>::twoPi * 220.0f * (float) i / (float) rate));
         }
 
     file.deleteFile();
     auto stream = file.createOutputStream();
     ASSERT_NE (stream, nullptr);
-    std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (stream.get(), rate, (unsigned) channels, bits, {}, 0));
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        format.createWriterFor (stream.get(), rate, (unsigned) channels, bits, {}, 0));
     ASSERT_NE (writer, nullptr);
     stream.release();
     writer->writeFromAudioSampleBuffer (buffer, 0, n);
@@ -140,8 +145,8 @@ AudioFileInfo inspect (const juce::File& file)
 
     juce::AudioBuffer<float> buffer ((int) reader->numChannels, (int) reader->lengthInSamples);
     reader->read (&buffer, 0, (int) reader->lengthInSamples, 0, true, true);
-    return { reader->getFormatName(), (int) reader->numChannels, (int) reader->bitsPerSample, reader->sampleRate,
-             reader->lengthInSamples, buffer.getMagnitude (0, buffer.getNumSamples()) };
+    return { reader->getFormatName(), (int) reader->numChannels, (int) reader->bitsPerSample,
+             reader->sampleRate,      reader->lengthInSamples,   buffer.getMagnitude (0, buffer.getNumSamples()) };
 }
 
 void writePreset (const juce::File& folder, const juce::String& fileStem, const juce::String& name,
@@ -172,7 +177,8 @@ struct SampleLayout
 // Interleaved frames of `channels` channels; each word is an integer code (right-justified, two's
 // complement) or the bits of a 32-bit float. Wider samples get the word zero-extended, which is
 // all the zeros of a 64-bit fixture need.
-void writeRawAudio (const juce::File& target, const SampleLayout& layout, int channels, const std::vector<juce::uint32>& words)
+void writeRawAudio (const juce::File& target, const SampleLayout& layout, int channels,
+                    const std::vector<juce::uint32>& words)
 {
     const auto bytesPerSample = layout.bits / 8;
     juce::MemoryOutputStream data;
@@ -249,8 +255,11 @@ DecodedAudio decode (const juce::File& file)
     if (reader == nullptr)
         return {};
 
-    DecodedAudio audio { reader->getFormatName(), (int) reader->numChannels, (int) reader->bitsPerSample,
-                         reader->usesFloatingPointData, {} };
+    DecodedAudio audio { reader->getFormatName(),
+                         (int) reader->numChannels,
+                         (int) reader->bitsPerSample,
+                         reader->usesFloatingPointData,
+                         {} };
     audio.samples.assign ((size_t) audio.channels, std::vector<int> ((size_t) reader->lengthInSamples));
     std::vector<int*> channels;
     for (auto& c : audio.samples)
@@ -290,7 +299,7 @@ protected:
             juce::MemoryOutputStream out;
             out.write ("OggS", 4);
             out.writeRepeatedByte (0, 22);
-            out.writeByte (1);  // one segment
+            out.writeByte (1); // one segment
             out.writeByte (19); // of 19 bytes
             out.write ("OpusHead", 8);
             out.writeRepeatedByte (0, 11);
@@ -309,12 +318,12 @@ protected:
         out.writeInt (4 + 24 + 16);
         out.write ("WAVEfmt ", 8);
         out.writeInt (16);
-        out.writeShort (1);      // PCM
-        out.writeShort (2);      // channels
+        out.writeShort (1); // PCM
+        out.writeShort (2); // channels
         out.writeInt (48000);
         out.writeInt (48000 * 4);
-        out.writeShort (4);      // bytes per frame
-        out.writeShort (16);     // bits
+        out.writeShort (4); // bytes per frame
+        out.writeShort (16); // bits
         out.write ("cue ", 4);
         out.writeInt (0x40000000);
         out.writeInt (0x40000000 / 24);
@@ -330,9 +339,9 @@ protected:
         out.writeIntBigEndian (4 + 26 + 16);
         out.write ("AIFFCOMM", 8);
         out.writeIntBigEndian (18);
-        out.writeShortBigEndian (2);    // channels
-        out.writeIntBigEndian (0);      // frames
-        out.writeShortBigEndian (16);   // bits
+        out.writeShortBigEndian (2); // channels
+        out.writeIntBigEndian (0); // frames
+        out.writeShortBigEndian (16); // bits
         out.write (rate48k, sizeof (rate48k));
         out.write ("INST", 4);
         out.writeIntBigEndian (0x40000000);
@@ -353,7 +362,8 @@ protected:
     juce::StringArray listing() const
     {
         juce::StringArray names;
-        for (const auto& f : dir.findChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, true))
+        for (const auto& f :
+             dir.findChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, true))
             names.add (f.getRelativePathFrom (dir));
         // Hidden files too: a left-over temporary output would be one.
         for (const auto& f : dir.findChildFiles (juce::File::findFiles, false, ".*"))
@@ -373,35 +383,58 @@ protected:
 struct BadInput
 {
     const char* name;
-    std::vector<const char*> args;              // "@" stands for the test's folder
+    std::vector<const char*> args; // "@" stands for the test's folder
     std::vector<const char*> messageContains;
 };
 
 const BadInput badInputs[] = {
     { "missing input file", { "@/nosuch.wav", "@/out.wav" }, { "input", "nosuch.wav: no such file" } },
     { "input is a folder", { "@/folder", "@/out.wav" }, { "is a folder" } },
-    { "input is not audio", { "@/text.wav", "@/out.wav" }, { "text.wav is not a WAV, AIFF, FLAC or Ogg Vorbis audio file" } },
+    { "input is not audio",
+      { "@/text.wav", "@/out.wav" },
+      { "text.wav is not a WAV, AIFF, FLAC or Ogg Vorbis audio file" } },
     { "input has three channels", { "@/three.wav", "@/out.wav" }, { "has 3 channels", "mono or stereo" } },
-    { "WAV with a chunk past its end", { "@/damaged.wav", "@/out.wav" }, { "damaged.wav is damaged", "'cue '", "past the end" } },
-    { "AIFF with a chunk past its end", { "@/damaged.aiff", "@/out.aiff" }, { "damaged.aiff is damaged", "'INST'", "past the end" } },
-    { "side-chain at another sample rate", { "--sidechain", "@/sc44.wav", "@/in.wav", "@/out.wav" },
+    { "WAV with a chunk past its end",
+      { "@/damaged.wav", "@/out.wav" },
+      { "damaged.wav is damaged", "'cue '", "past the end" } },
+    { "AIFF with a chunk past its end",
+      { "@/damaged.aiff", "@/out.aiff" },
+      { "damaged.aiff is damaged", "'INST'", "past the end" } },
+    { "side-chain at another sample rate",
+      { "--sidechain", "@/sc44.wav", "@/in.wav", "@/out.wav" },
       { "side-chain", "44100 Hz", "48000 Hz" } },
-    { "side-chain rate checked against the demo too", { "--demo", "--sidechain", "@/sc44.wav", "@/out.wav" }, { "44100 Hz", "demo" } },
-    { "side-chain is not audio", { "--sidechain", "@/text.wav", "@/in.wav", "@/out.wav" }, { "side-chain", "not a WAV, AIFF" } },
-    { "side-chain missing", { "--sidechain", "@/nosuch.wav", "@/in.wav", "@/out.wav" }, { "side-chain", "no such file" } },
-    { "unknown parameter lists the valid ones", { "--demo", "--set", "thresh_A=-20", "@/out.wav" },
+    { "side-chain rate checked against the demo too",
+      { "--demo", "--sidechain", "@/sc44.wav", "@/out.wav" },
+      { "44100 Hz", "demo" } },
+    { "side-chain is not audio",
+      { "--sidechain", "@/text.wav", "@/in.wav", "@/out.wav" },
+      { "side-chain", "not a WAV, AIFF" } },
+    { "side-chain missing",
+      { "--sidechain", "@/nosuch.wav", "@/in.wav", "@/out.wav" },
+      { "side-chain", "no such file" } },
+    { "unknown parameter lists the valid ones",
+      { "--demo", "--set", "thresh_A=-20", "@/out.wav" },
       { "unknown parameter 'thresh_A'", "threshold_A", "gateRate_B", "meterOut_B", "link", "power", "scExternal" } },
-    { "value above its range", { "--demo", "--set", "threshold_A=25", "@/out.wav" }, { "threshold_A=25 is outside its range -40 to 20 dBu" } },
-    { "value below its range", { "--demo", "--set", "attack_B=0.01", "@/out.wav" }, { "attack_B=0.01 is outside its range 0.1 to 200 ms" } },
-    { "value with a unit attached", { "--demo", "--set", "output_A=3dB", "@/out.wav" }, { "output_A=3dB: not a number" } },
+    { "value above its range",
+      { "--demo", "--set", "threshold_A=25", "@/out.wav" },
+      { "threshold_A=25 is outside its range -40 to 20 dBu" } },
+    { "value below its range",
+      { "--demo", "--set", "attack_B=0.01", "@/out.wav" },
+      { "attack_B=0.01 is outside its range 0.1 to 200 ms" } },
+    { "value with a unit attached",
+      { "--demo", "--set", "output_A=3dB", "@/out.wav" },
+      { "output_A=3dB: not a number" } },
     { "switch given a number", { "--demo", "--set", "power=2", "@/out.wav" }, { "power=2", "on or off" } },
     { "--set without a value", { "--demo", "--set", "threshold_A", "@/out.wav" }, { "--set takes ID=VALUE" } },
     { "output is the input", { "@/in.wav", "@/in.wav" }, { "same file as the input" } },
     { "output is the input by another path", { "@/in.wav", "@/folder/../in.wav" }, { "same file as the input" } },
-    { "output is the side-chain", { "--sidechain", "@/sc48.wav", "@/in.wav", "@/sc48.wav" }, { "same file as the side-chain" } },
+    { "output is the side-chain",
+      { "--sidechain", "@/sc48.wav", "@/in.wav", "@/sc48.wav" },
+      { "same file as the side-chain" } },
     { "output folder missing", { "@/in.wav", "@/nowhere/out.wav" }, { "nowhere", "does not exist" } },
     { "output is a folder", { "@/in.wav", "@/folder" }, { "folder" } },
-    { "output extension names no format the renderer writes", { "@/in.wav", "@/out.mp3" },
+    { "output extension names no format the renderer writes",
+      { "@/in.wav", "@/out.mp3" },
       { "writes WAV, AIFF or FLAC", ".wav, .aif, .aiff or .flac" } },
     { "Ogg Vorbis output refused", { "--demo", "@/out.ogg" }, { "Ogg Vorbis is read, not written" } },
     { "unknown option", { "--demo", "--bogus", "@/out.wav" }, { "unknown option '--bogus'" } },
@@ -409,27 +442,41 @@ const BadInput badInputs[] = {
     { "too many files", { "@/in.wav", "@/a.wav", "@/b.wav" }, { "too many files" } },
     { "a lone file is never overwritten by the demo", { "@/in.wav" }, { "only one file given", "--demo" } },
     { "demo with an input file", { "--demo", "@/in.wav", "@/out.wav" }, { "--demo", "only OUTPUT" } },
-    { "unknown preset lists the names there are", { "--preset", "Nope", "@/in.wav", "@/out.wav" },
+    { "unknown preset lists the names there are",
+      { "--preset", "Nope", "@/in.wav", "@/out.wav" },
       { "no preset named 'Nope'", "Fixture Punch" } },
     { "missing state file", { "--demo", "--state", "@/nosuch.state", "@/out.wav" }, { "state", "no such file" } },
     { "state file that is not a state", { "--demo", "--state", "@/text.wav", "@/out.wav" }, { "not a saved state" } },
-    { "missing plug-in bundle", { "--demo", "--plugin", "@/nothing.vst3", "@/out.wav" }, { "no plug-in at", "nothing.vst3" } },
-    { "64-bit float WAV says what it cannot read", { "@/float64.wav", "@/out.wav" },
+    { "missing plug-in bundle",
+      { "--demo", "--plugin", "@/nothing.vst3", "@/out.wav" },
+      { "no plug-in at", "nothing.vst3" } },
+    { "64-bit float WAV says what it cannot read",
+      { "@/float64.wav", "@/out.wav" },
       { "float64.wav is a WAV file in 64-bit float samples", "32-bit float" } },
     { "misspelled parameter", { "--demo", "--set", "treshold_A=-20", "@/out.wav" }, { "did you mean 'threshold_A'?" } },
-    { "parameter without its channel", { "--demo", "--set", "gateRate=0.1", "@/out.wav" },
+    { "parameter without its channel",
+      { "--demo", "--set", "gateRate=0.1", "@/out.wav" },
       { "did you mean 'gateRate_A' or 'gateRate_B'?" } },
     { "misspelled option", { "--demo", "--sidechian", "@/sc48.wav", "@/out.wav" }, { "did you mean '--sidechain'?" } },
-    { "misspelled preset", { "--preset", "Fixture Punh", "@/in.wav", "@/out.wav" }, { "did you mean 'Fixture Punch'?" } },
-    { "broken user preset asked for by its file name", { "--preset", "broken", "@/in.wav", "@/out.wav" },
+    { "misspelled preset",
+      { "--preset", "Fixture Punh", "@/in.wav", "@/out.wav" },
+      { "did you mean 'Fixture Punch'?" } },
+    { "broken user preset asked for by its file name",
+      { "--preset", "broken", "@/in.wav", "@/out.wav" },
       { "broken.vtwn cannot be loaded", "not readable XML" } },
     { "--list-presets with files", { "--list-presets", "@/out.wav" }, { "--list-presets takes no files" } },
-    { "two inputs would share an output name", { "--out-dir", "@/folder", "@/in.wav", "@/elsewhere/in.wav" },
+    { "two inputs would share an output name",
+      { "--out-dir", "@/folder", "@/in.wav", "@/elsewhere/in.wav" },
       { "would both be written to", "folder/in.wav" } },
-    { "batch output would overwrite an input", { "--out-dir", "@", "@/in.wav" }, { "would overwrite the input", "in.wav" } },
+    { "batch output would overwrite an input",
+      { "--out-dir", "@", "@/in.wav" },
+      { "would overwrite the input", "in.wav" } },
     { "--out-dir that does not exist", { "--out-dir", "@/nowhere", "@/in.wav" }, { "nowhere", "no such folder" } },
-    { "--jobs not a number", { "--out-dir", "@/folder", "--jobs", "two", "@/in.wav" }, { "--jobs takes a whole number" } },
-    { "--format not one the renderer writes", { "--out-dir", "@/folder", "--format", "mp3", "@/in.wav" },
+    { "--jobs not a number",
+      { "--out-dir", "@/folder", "--jobs", "two", "@/in.wav" },
+      { "--jobs takes a whole number" } },
+    { "--format not one the renderer writes",
+      { "--out-dir", "@/folder", "--format", "mp3", "@/in.wav" },
       { "--format takes wav, aiff or flac" } },
     { "--plot not a PNG", { "--demo", "--plot", "@/levels.jpg", "@/out.wav" }, { "levels.jpg", "PNG" } },
     { "Ogg file with Opus in it", { "@/opus.ogg", "@/out.wav" }, { "Ogg file with Opus audio", "Ogg Vorbis" } },
@@ -471,7 +518,8 @@ TEST_F (RenderToolTest, FailedRenderLeavesAnExistingOutputAlone)
     const auto before = listing();
 
     // Fails only after the plug-in is loaded, the latest point before any audio is written.
-    const auto run = render ({ "--preset", "Nope", file ("in.wav").getFullPathName(), file ("out.wav").getFullPathName() });
+    const auto run =
+        render ({ "--preset", "Nope", file ("in.wav").getFullPathName(), file ("out.wav").getFullPathName() });
 
     EXPECT_EQ (run.exitCode, 1) << run.err;
     EXPECT_EQ (file ("out.wav").loadFileAsString(), "an earlier render");
@@ -486,10 +534,11 @@ TEST_F (RenderToolTest, HelpListsTheOptionsAndEveryParameter)
         EXPECT_TRUE (run.out.contains (word)) << word;
 
     // Each parameter with its range, unit and default, and where the renderer looks for the plug-in.
-    for (const auto* word : { "--version", "--list-presets", "threshold_B", "gateRate_B", "-40 to 20 dBu", "0.1 to 200 ms",
-                              "0.02 to 2 s", "/usr/lib/vst3", "/usr/local/lib/vst3", "~/.vst3" })
+    for (const auto* word : { "--version", "--list-presets", "threshold_B", "gateRate_B", "-40 to 20 dBu",
+                              "0.1 to 200 ms", "0.02 to 2 s", "/usr/lib/vst3", "/usr/local/lib/vst3", "~/.vst3" })
         EXPECT_TRUE (run.out.contains (word)) << word;
-    const auto thresholdLine = run.out.fromFirstOccurrenceOf ("\n  threshold_A", false, false).upToFirstOccurrenceOf ("\n", false, false);
+    const auto thresholdLine =
+        run.out.fromFirstOccurrenceOf ("\n  threshold_A", false, false).upToFirstOccurrenceOf ("\n", false, false);
     EXPECT_TRUE (thresholdLine.contains ("-10")) << "the default: " << thresholdLine;
 }
 
@@ -567,8 +616,8 @@ TEST_F (RenderToolTest, SetValuesReachThePluginInPlainUnits)
 {
     // The report reads each value back from the hosted plug-in in its own display text, so this
     // proves the round trip identifier -> hashed VST3 id -> plug-in range -> value.
-    const auto run = render ({ "--set", "link=off", "--set", "threshold_A=-20", "--set", "attack_B=10",
-                               "--set", "gateRate_A=0.25", "--set", "ratio_B=0.5", "--set", "hard_A=on",
+    const auto run = render ({ "--set", "link=off", "--set", "threshold_A=-20", "--set", "attack_B=10", "--set",
+                               "gateRate_A=0.25", "--set", "ratio_B=0.5", "--set", "hard_A=on",
                                file ("in.wav").getFullPathName(), file ("out.wav").getFullPathName() });
     ASSERT_EQ (run.exitCode, 0) << run.err;
 
@@ -582,15 +631,16 @@ TEST_F (RenderToolTest, UserPresetLoadsByNameAndKeepsTheSessionSwitches)
     for (const auto* name : { "Fixture Punch", "fixture punch" })
     {
         SCOPED_TRACE (name);
-        const auto run = render ({ "--preset", name, file ("in.wav").getFullPathName(), file ("out.wav").getFullPathName() });
+        const auto run =
+            render ({ "--preset", name, file ("in.wav").getFullPathName(), file ("out.wav").getFullPathName() });
         ASSERT_EQ (run.exitCode, 0) << run.err;
         EXPECT_TRUE (run.out.contains ("threshold_A=-25.0 dBu")) << run.out;
         EXPECT_FALSE (run.out.contains ("power=")) << "power stays out of preset loads: " << run.out;
     }
 
     // Later --set values win over the preset.
-    const auto run = render ({ "--preset", "Fixture Punch", "--set", "threshold_A=-5", file ("in.wav").getFullPathName(),
-                               file ("out.wav").getFullPathName() });
+    const auto run = render ({ "--preset", "Fixture Punch", "--set", "threshold_A=-5",
+                               file ("in.wav").getFullPathName(), file ("out.wav").getFullPathName() });
     ASSERT_EQ (run.exitCode, 0) << run.err;
     EXPECT_TRUE (run.out.contains ("threshold_A=-5.0 dBu")) << run.out;
 }
@@ -601,10 +651,11 @@ TEST_F (RenderToolTest, UserPresetLoadsByNameAndKeepsTheSessionSwitches)
 // is the renderer's. The extremes matter most: full scale both ways, and for 32-bit integers the
 // low bits a float cannot hold.
 const SampleLayout sampleLayouts[] = {
-    { "8-bit WAV", false, 8, false },    { "16-bit WAV", false, 16, false }, { "24-bit WAV", false, 24, false },
-    { "32-bit WAV", false, 32, false },  { "32-bit float WAV", false, 32, true },
-    { "8-bit AIFF", true, 8, false },    { "16-bit AIFF", true, 16, false }, { "24-bit AIFF", true, 24, false },
-    { "32-bit AIFF", true, 32, false },  { "32-bit float AIFF", true, 32, true },
+    { "8-bit WAV", false, 8, false },        { "16-bit WAV", false, 16, false },
+    { "24-bit WAV", false, 24, false },      { "32-bit WAV", false, 32, false },
+    { "32-bit float WAV", false, 32, true }, { "8-bit AIFF", true, 8, false },
+    { "16-bit AIFF", true, 16, false },      { "24-bit AIFF", true, 24, false },
+    { "32-bit AIFF", true, 32, false },      { "32-bit float AIFF", true, 32, true },
 };
 
 std::vector<juce::uint32> testWords (const SampleLayout& layout, int count, juce::Random& random)
@@ -680,16 +731,23 @@ struct IgnoredSetting
 };
 
 const IgnoredSetting ignoredSettings[] = {
-    { "channel B set apart from A while linked", { "--set", "threshold_A=-20", "--set", "threshold_B=-30" },
+    { "channel B set apart from A while linked",
+      { "--set", "threshold_A=-20", "--set", "threshold_B=-30" },
       "threshold_B=-30 has no effect: Stereo Link is on" },
-    { "channel B alone while linked moves A too", { "--set", "threshold_B=-30" }, "threshold_B=-30 also sets threshold_A" },
+    { "channel B alone while linked moves A too",
+      { "--set", "threshold_B=-30" },
+      "threshold_B=-30 also sets threshold_A" },
     { "side-chain file without external keying", { "--sidechain", "@/sc48.wav" }, "sc48.wav is not used" },
     { "external keying without a side-chain file", { "--set", "scExternal=on" }, "no --sidechain file is given" },
-    { "side-chain shorter than the input", { "--sidechain", "@/sc48.wav", "--set", "scExternal=on" },
+    { "side-chain shorter than the input",
+      { "--sidechain", "@/sc48.wav", "--set", "scExternal=on" },
       "sc48.wav (0.50 s) is shorter than the input (1.00 s)" },
     { "attack in RMS mode", { "--set", "peak_A=off", "--set", "attack_A=20" }, "attack_A=20 has no effect" },
-    { "release in RMS mode", { "--set", "link=off", "--set", "peak_B=off", "--set", "release_B=1" }, "release_B=1 has no effect" },
-    { "clipping in an integer file", { "--set", "link=off", "--set", "threshold_A=20", "--set", "output_A=20" },
+    { "release in RMS mode",
+      { "--set", "link=off", "--set", "peak_B=off", "--set", "release_B=1" },
+      "release_B=1 has no effect" },
+    { "clipping in an integer file",
+      { "--set", "link=off", "--set", "threshold_A=20", "--set", "output_A=20" },
       "channel A peaks at" },
 };
 
@@ -741,10 +799,7 @@ TEST_F (RenderToolTest, InterruptedRenderStopsAndLeavesTheOldOutput)
         out.writeRepeatedByte (0, (size_t) frames * 4);
     }
 
-    const auto isWriting = [this]
-    {
-        return ! dir.findChildFiles (juce::File::findFiles, false, ".out*").isEmpty();
-    };
+    const auto isWriting = [this] { return ! dir.findChildFiles (juce::File::findFiles, false, ".out*").isEmpty(); };
 
     for (const auto& [signal, exitCode] : { std::pair { SIGINT, 130 }, std::pair { SIGTERM, 143 } })
     {
@@ -787,7 +842,8 @@ TEST_F (RenderToolTest, UserPresetResetsWhatItDoesNotNameAsThePluginDoes)
     ASSERT_TRUE (file ("session.state").replaceWithData (blob.getData(), blob.getSize()));
     const auto state = file ("session.state").getFullPathName();
 
-    const auto alone = render ({ "--state", state, file ("in.wav").getFullPathName(), file ("out.wav").getFullPathName() });
+    const auto alone =
+        render ({ "--state", state, file ("in.wav").getFullPathName(), file ("out.wav").getFullPathName() });
     ASSERT_EQ (alone.exitCode, 0) << alone.err;
     if (! alone.out.contains ("release_A=1.00 s"))
         GTEST_SKIP() << "the plug-in does not restore this state: " << alone.out;
@@ -809,7 +865,8 @@ TEST_F (RenderToolTest, UserPresetValuesThePluginWouldClampAreNamed)
 {
     writePreset (presetFolder(), "wild", "Wild", { { "threshold_A", "99" }, { "output_A", "3dB" }, { "link", "0" } });
 
-    const auto run = render ({ "--preset", "Wild", file ("in.wav").getFullPathName(), file ("out.wav").getFullPathName() });
+    const auto run =
+        render ({ "--preset", "Wild", file ("in.wav").getFullPathName(), file ("out.wav").getFullPathName() });
     ASSERT_EQ (run.exitCode, 0) << run.err;
 
     // Loaded as the plug-in loads them: clamped, and read by their leading number.
@@ -849,11 +906,13 @@ TEST_F (RenderToolWithPluginTest, FactoryPresetLoadsByProgramName)
         GTEST_SKIP() << "the plug-in lists no factory programs yet";
 
     const auto name = plugin->getProgramName (plugin->getNumPrograms() - 1);
-    const auto run = render ({ "--preset", name, file ("in.wav").getFullPathName(), file ("out.wav").getFullPathName() });
+    const auto run =
+        render ({ "--preset", name, file ("in.wav").getFullPathName(), file ("out.wav").getFullPathName() });
     ASSERT_EQ (run.exitCode, 0) << run.err;
     EXPECT_TRUE (run.out.contains ("preset \"" + name + "\"")) << run.out;
 
-    const auto bad = render ({ "--preset", "Nope", file ("in.wav").getFullPathName(), file ("out.wav").getFullPathName() });
+    const auto bad =
+        render ({ "--preset", "Nope", file ("in.wav").getFullPathName(), file ("out.wav").getFullPathName() });
     EXPECT_TRUE (bad.err.contains (plugin->getProgramName (1))) << "factory names listed: " << bad.err;
 }
 
@@ -882,7 +941,8 @@ TEST_F (RenderToolWithPluginTest, SavedStateIsRestoredBeforeRendering)
     std::vector<RunResult> runs;
     for (const auto* stateFile : { "host.state", "plugin.state" })
     {
-        runs.push_back (render ({ "--demo", "--state", file (stateFile).getFullPathName(), file ("out.wav").getFullPathName() }));
+        runs.push_back (
+            render ({ "--demo", "--state", file (stateFile).getFullPathName(), file ("out.wav").getFullPathName() }));
         ASSERT_EQ (runs.back().exitCode, 0) << stateFile << ": " << runs.back().err;
     }
 
@@ -905,13 +965,13 @@ TEST_F (RenderToolWithPluginTest, SavedStateIsRestoredBeforeRendering)
 struct FormatCase
 {
     const char* name;
-    const char* inputName;  // written by the framework's writer of that extension
-    int inputBits;          // 0 for Ogg Vorbis, which has none
+    const char* inputName; // written by the framework's writer of that extension
+    int inputBits; // 0 for Ogg Vorbis, which has none
     const char* outputName;
     const char* outputFormat;
     int outputBits;
     bool bitForBit;
-    const char* warning;    // on stderr; null for none
+    const char* warning; // on stderr; null for none
 };
 
 const FormatCase formatCases[] = {
@@ -1021,8 +1081,8 @@ TEST_F (RenderToolTest, ParallelBatchWritesWhatOneAtATimeWrites)
     {
         const auto outDir = file (juce::String ("jobs") + jobs);
         ASSERT_TRUE (outDir.createDirectory());
-        juce::StringArray args { "-q", "--set", "threshold_A=-30", "--set", "gate_A=-40", "--jobs", jobs, "--out-dir",
-                                 outDir.getFullPathName() };
+        juce::StringArray args { "-q", "--set",     "threshold_A=-30",       "--set", "gate_A=-40", "--jobs",
+                                 jobs, "--out-dir", outDir.getFullPathName() };
         args.addArray (inputs);
         const auto run = render (args);
         ASSERT_EQ (run.exitCode, 0) << run.err;
@@ -1042,15 +1102,16 @@ TEST_F (RenderToolTest, BatchWritesTheFormatAskedFor)
 {
     const auto outDir = file ("as-flac");
     ASSERT_TRUE (outDir.createDirectory());
-    const auto run = render ({ "-q", "--format", "flac", "--out-dir", outDir.getFullPathName(), file ("in.wav").getFullPathName(),
-                               file ("in.aiff").getFullPathName() });
+    const auto run = render ({ "-q", "--format", "flac", "--out-dir", outDir.getFullPathName(),
+                               file ("in.wav").getFullPathName(), file ("in.aiff").getFullPathName() });
 
     // Both would be in.flac: refused before anything is written.
     EXPECT_NE (run.exitCode, 0);
     EXPECT_TRUE (run.err.contains ("would both be written to")) << run.err;
     EXPECT_EQ (outDir.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 0);
 
-    const auto single = render ({ "-q", "--format", "flac", "--out-dir", outDir.getFullPathName(), file ("in.aiff").getFullPathName() });
+    const auto single = render (
+        { "-q", "--format", "flac", "--out-dir", outDir.getFullPathName(), file ("in.aiff").getFullPathName() });
     ASSERT_EQ (single.exitCode, 0) << single.err;
     const auto info = inspect (outDir.getChildFile ("in.flac"));
     EXPECT_EQ (info.format, "FLAC file");
@@ -1101,8 +1162,9 @@ TEST_F (RenderToolTest, JsonReportCarriesTheTextReportsFigures)
     {
         SCOPED_TRACE (c);
         const auto& channel = levels->getReference (c);
-        const auto row = text.out.fromFirstOccurrenceOf (juce::String ("\n      ") + (c == 0 ? "A" : "B") + " ", false, false)
-                             .upToFirstOccurrenceOf ("\n", false, false);
+        const auto row =
+            text.out.fromFirstOccurrenceOf (juce::String ("\n      ") + (c == 0 ? "A" : "B") + " ", false, false)
+                .upToFirstOccurrenceOf ("\n", false, false);
         auto cells = juce::StringArray::fromTokens (row, " ", {});
         cells.removeEmptyStrings();
         ASSERT_EQ (cells.size(), 7) << row;
@@ -1115,7 +1177,8 @@ TEST_F (RenderToolTest, JsonReportCarriesTheTextReportsFigures)
             else
                 EXPECT_NEAR ((double) channel[keys[k]], cells[k].getDoubleValue(), 0.051);
         }
-        EXPECT_NEAR (100.0 * (double) channel["gatedShare"], cells[6].trimCharactersAtEnd ("%").getDoubleValue(), 0.051);
+        EXPECT_NEAR (100.0 * (double) channel["gatedShare"], cells[6].trimCharactersAtEnd ("%").getDoubleValue(),
+                     0.051);
     }
 }
 
@@ -1128,8 +1191,8 @@ TEST_F (RenderToolTest, PlotIsAPictureOfEveryChannel)
     {
         SCOPED_TRACE (inputs[i]);
         const auto png = file (juce::String ("levels") + juce::String (i) + ".png");
-        const auto run = render ({ "-q", "--set", "gate_A=-40", "--plot", png.getFullPathName(), file (inputs[i]).getFullPathName(),
-                                   file ("out.wav").getFullPathName() });
+        const auto run = render ({ "-q", "--set", "gate_A=-40", "--plot", png.getFullPathName(),
+                                   file (inputs[i]).getFullPathName(), file ("out.wav").getFullPathName() });
         ASSERT_EQ (run.exitCode, 0) << run.err;
         pictures[i] = juce::ImageFileFormat::loadFrom (png);
         ASSERT_TRUE (pictures[i].isValid()) << "not a readable PNG";

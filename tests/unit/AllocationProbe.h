@@ -15,7 +15,11 @@ inline std::atomic<long> allocations { 0 };
 
 struct AllocationProbe
 {
-    AllocationProbe() { allocations = 0; countingAllocations = true; }
+    AllocationProbe()
+    {
+        allocations = 0;
+        countingAllocations = true;
+    }
     ~AllocationProbe() { countingAllocations = false; }
     long count() const { return allocations.load(); }
 };
@@ -34,7 +38,14 @@ void* operator new[] (std::size_t size) { return operator new (size); }
 // operator delete does not own (AddressSanitizer reports every such pair as a mismatch).
 void* operator new (std::size_t size, const std::nothrow_t&) noexcept
 {
-    try { return operator new (size); } catch (...) { return nullptr; }
+    try
+    {
+        return operator new (size);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
 }
 void* operator new[] (std::size_t size, const std::nothrow_t& tag) noexcept { return operator new (size, tag); }
 void operator delete (void* p) noexcept { std::free (p); }

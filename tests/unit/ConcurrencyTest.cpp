@@ -103,7 +103,8 @@ protected:
         for (auto* p : params)
         {
             const auto id = p->getParameterID();
-            auto normalised = p->isBoolean() ? (float) ((i + (int) (shift * 10.0f)) % 2) : std::fmod (0.13f * (float) i + shift, 1.0f);
+            auto normalised = p->isBoolean() ? (float) ((i + (int) (shift * 10.0f)) % 2)
+                                             : std::fmod (0.13f * (float) i + shift, 1.0f);
             if (id == velmar::ids::link)
                 normalised = linkOn ? 1.0f : 0.0f;
             if (id == velmar::ids::power)
@@ -145,7 +146,10 @@ protected:
         return root.toString();
     }
 
-    void restore (const juce::MemoryBlock& blob) { processor.setStateInformation (blob.getData(), (int) blob.getSize()); }
+    void restore (const juce::MemoryBlock& blob)
+    {
+        processor.setStateInformation (blob.getData(), (int) blob.getSize());
+    }
 
     // Parameters that differ from `expected` (normalised, beyond the restore's own tolerance).
     juce::String mismatches (const Values& expected, const juce::StringArray& ignored = {}) const
@@ -157,7 +161,8 @@ protected:
             if (it == expected.end() || ignored.contains (it->first))
                 continue;
             if (std::abs (p->getValue() - p->convertTo0to1 (it->second)) > 1.0e-6f)
-                wrong.add (it->first + "=" + juce::String (p->convertFrom0to1 (p->getValue())) + " (not " + juce::String (it->second) + ")");
+                wrong.add (it->first + "=" + juce::String (p->convertFrom0to1 (p->getValue())) + " (not "
+                           + juce::String (it->second) + ")");
         }
         return wrong.joinIntoString (", ");
     }
@@ -208,8 +213,8 @@ protected:
     std::function<void (juce::Random&)> audioWork (FirstProblem& problem)
     {
         return [this, &problem, buffer = std::make_shared<juce::AudioBuffer<float>> (4, maxBlock),
-                midi = std::make_shared<juce::MidiBuffer>(), position = std::make_shared<juce::int64> (0)] (juce::Random& random)
-        {
+                midi = std::make_shared<juce::MidiBuffer>(),
+                position = std::make_shared<juce::int64> (0)] (juce::Random& random) {
             const auto n = 1 + random.nextInt (maxBlock);
             juce::AudioBuffer<float> block (buffer->getArrayOfWritePointers(), 4, n);
             const auto loud = (*position / 4096) % 3 != 2;
@@ -245,7 +250,7 @@ int overlap (double seconds, const std::vector<std::function<void (juce::Random&
                 std::this_thread::yield();
             while (! stop.load())
             {
-                jobs[j] (random);
+                jobs[j](random);
                 rounds[j].fetch_add (1);
             }
             running.fetch_sub (1);
@@ -279,8 +284,7 @@ TEST_F (ConcurrencyTest, EveryHostThreadAtOnceLeavesWholeStatesAndTheLastRestore
     Values legacy = unlinked;
     legacy.erase (velmar::ids::link);
     const juce::MemoryBlock blobs[] = {
-        stateBlob (linkedApart, "Linked Apart", true),
-        stateBlob (unlinked, "Init", false),
+        stateBlob (linkedApart, "Linked Apart", true), stateBlob (unlinked, "Init", false),
         stateBlob (legacy, "Vocal Leveller", false),
         juce::MemoryBlock ("VC2!\xff\xff\xff\x7f<VelmarTwin", 20), // cut off mid-tag
     };
@@ -295,7 +299,10 @@ TEST_F (ConcurrencyTest, EveryHostThreadAtOnceLeavesWholeStatesAndTheLastRestore
         {
             case 0: restore (blobs[random.nextInt ((int) std::size (blobs))]); break;
             case 1: processor.setCurrentProgram (random.nextInt (processor.getNumPrograms())); break;
-            case 2: processor.getPresetManager().load (random.nextInt ((int) processor.getPresetManager().getEntries().size())); break;
+            case 2:
+                processor.getPresetManager().load (
+                    random.nextInt ((int) processor.getPresetManager().getEntries().size()));
+                break;
             default:
             {
                 juce::MemoryBlock saved;
@@ -364,7 +371,8 @@ TEST_F (ConcurrencyTest, BulkWritesOnAnotherThreadAreNeverMirroredByTheGang)
         // The sleep lets some polls find the plug-in idle, some in the middle of a write.
         juce::Thread::sleep (random.nextInt (40));
         // Presets leave the session switches alone, so those keep the state's values.
-        if (const auto wrong = mismatches (*expected, expected == &second ? sessionSwitches : juce::StringArray()); wrong.isNotEmpty())
+        if (const auto wrong = mismatches (*expected, expected == &second ? sessionSwitches : juce::StringArray());
+            wrong.isNotEmpty())
             problem.report ("after a bulk write the gang changed " + wrong);
 
         if (random.nextBool())

@@ -33,7 +33,12 @@ float valueOf (const FactoryPreset& p, const char* id)
 // the ratio parameter snaps that to its 0.001 grid once applied.
 TEST (FactoryPresets, RatiosBecomeTheKnobPositionsTheRatioParameterHolds)
 {
-    struct Case { float ratio; float storedKnob; float appliedKnob; };
+    struct Case
+    {
+        float ratio;
+        float storedKnob;
+        float appliedKnob;
+    };
     const Case cases[] = {
         { 1.0f, std::ldexp (1.0f, -41), 0.0f },
         { 1.5f, 0.16666663f, 0.167f },
@@ -88,7 +93,8 @@ TEST (FactoryPresets, ListIsInitThenTheThirtyRowsInTableOrder)
 // nothing about power, side-chain source or meter source.
 TEST (FactoryPresets, EveryRowSetsBothChannelsAlikeAndTheLinkLast)
 {
-    const char* bases[] = { "threshold", "ratio", "attack", "release", "output", "gate", "gateRate", "comp", "peak", "hard" };
+    const char* bases[] = { "threshold", "ratio",    "attack", "release", "output",
+                            "gate",      "gateRate", "comp",   "peak",    "hard" };
     const auto list = velmar::makeFactoryList();
 
     for (size_t r = 0; r < (size_t) velmar::numFactoryRows; ++r)
@@ -100,8 +106,16 @@ TEST (FactoryPresets, EveryRowSetsBothChannelsAlikeAndTheLinkLast)
         EXPECT_EQ (preset.category, row.category);
         ASSERT_EQ (preset.values.size(), 21u);
 
-        const float expected[] = { row.threshold, velmar::laws::knobForRatio (row.ratio), row.attack, row.release, row.output,
-                                   row.gate, row.gateRate, 1.0f, row.peak ? 1.0f : 0.0f, row.hard ? 1.0f : 0.0f };
+        const float expected[] = { row.threshold,
+                                   velmar::laws::knobForRatio (row.ratio),
+                                   row.attack,
+                                   row.release,
+                                   row.output,
+                                   row.gate,
+                                   row.gateRate,
+                                   1.0f,
+                                   row.peak ? 1.0f : 0.0f,
+                                   row.hard ? 1.0f : 0.0f };
         for (int ch = 0; ch < 2; ++ch)
         {
             for (size_t i = 0; i < 10; ++i)
@@ -120,24 +134,21 @@ TEST (FactoryPresets, EveryRowSetsBothChannelsAlikeAndTheLinkLast)
 TEST (FactoryPresets, RowsCarryThePrintedValues)
 {
     const auto list = velmar::makeFactoryList();
-    struct Case { const char* name; const char* id; float value; };
+    struct Case
+    {
+        const char* name;
+        const char* id;
+        float value;
+    };
     const Case cases[] = {
-        { "Kick Gate & Punch", "release_B", 0.12f },
-        { "Kick Gate & Punch", "gate_A", -40.0f },
-        { "Kick Gate & Punch", "hard_B", 1.0f },
-        { "Kick Gate & Punch", "link", 0.0f },
-        { "Room Smash", "attack_A", 0.5f },
-        { "Room Smash", "output_B", 10.0f },
-        { "Vocal Leveller", "peak_A", 0.0f },
-        { "Vocal Leveller", "gateRate_B", 0.3f },
-        { "Stereo Bus Limit", "ratio_A", 1.0f },
-        { "Stereo Mix Gentle", "ratio_B", 0.16666663f },
-        { "Hum Gate", "threshold_A", 20.0f },
-        { "Hum Gate", "gate_B", -60.0f },
-        { "Hard Gate Chop", "gateRate_A", 0.02f },
-        { "Parallel Smash", "threshold_B", -34.0f },
-        { "Parallel Smash", "output_A", 14.0f },
-        { "Transparent Level", "release_A", 0.4f },
+        { "Kick Gate & Punch", "release_B", 0.12f }, { "Kick Gate & Punch", "gate_A", -40.0f },
+        { "Kick Gate & Punch", "hard_B", 1.0f },     { "Kick Gate & Punch", "link", 0.0f },
+        { "Room Smash", "attack_A", 0.5f },          { "Room Smash", "output_B", 10.0f },
+        { "Vocal Leveller", "peak_A", 0.0f },        { "Vocal Leveller", "gateRate_B", 0.3f },
+        { "Stereo Bus Limit", "ratio_A", 1.0f },     { "Stereo Mix Gentle", "ratio_B", 0.16666663f },
+        { "Hum Gate", "threshold_A", 20.0f },        { "Hum Gate", "gate_B", -60.0f },
+        { "Hard Gate Chop", "gateRate_A", 0.02f },   { "Parallel Smash", "threshold_B", -34.0f },
+        { "Parallel Smash", "output_A", 14.0f },     { "Transparent Level", "release_A", 0.4f },
         { "Transparent Level", "link", 0.0f },
     };
     for (const auto& c : cases)

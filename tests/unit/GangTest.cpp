@@ -18,7 +18,10 @@ protected:
     velmar::ChannelGang gang { [this] { return param ("link").getValue() > 0.5f; },
                                velmar::StereoLink::gangedPairs (processor.getParameterState()) };
 
-    juce::RangedAudioParameter& param (const juce::String& id) { return *processor.getParameterState().getParameter (id); }
+    juce::RangedAudioParameter& param (const juce::String& id)
+    {
+        return *processor.getParameterState().getParameter (id);
+    }
     float value (const juce::String& id) { return param (id).getValue(); }
     void set (const juce::String& id, float normalised) { param (id).setValueNotifyingHost (normalised); }
 
@@ -29,10 +32,15 @@ protected:
 
 TEST_F (GangTest, LinkedChangeOnEitherSideReachesTheOtherAsAGesture)
 {
-    struct Case { const char* moved; const char* follower; float value; };
+    struct Case
+    {
+        const char* moved;
+        const char* follower;
+        float value;
+    };
     const Case cases[] = {
         { "threshold_A", "threshold_B", 0.25f }, // the knob turned on the panel
-        { "attack_B", "attack_A", 0.8f },        // host automation on channel B
+        { "attack_B", "attack_A", 0.8f }, // host automation on channel B
         { "peak_A", "peak_B", 0.0f },
         { "hard_B", "hard_A", 1.0f },
     };
@@ -43,7 +51,9 @@ TEST_F (GangTest, LinkedChangeOnEitherSideReachesTheOtherAsAGesture)
         velmar::test::ParameterEvents events (processor);
         gang.tick();
         EXPECT_NEAR (value (c.follower), value (c.moved), velmar::ChannelGang::tolerance);
-        EXPECT_EQ (events.events, (std::vector<Event> { { c.follower, 'b', 0 }, { c.follower, 'v', value (c.moved) }, { c.follower, 'e', 0 } }));
+        EXPECT_EQ (events.events,
+                   (std::vector<Event> {
+                       { c.follower, 'b', 0 }, { c.follower, 'v', value (c.moved) }, { c.follower, 'e', 0 } }));
 
         // Its own write is not news on the next tick.
         events.events.clear();
@@ -95,7 +105,8 @@ TEST_F (GangTest, UnlinkedChannelsRunApartUntilLinkCopiesAOntoBOnce)
     // One gesture per pair that differed; everything else, and the meter switches, stay put.
     EXPECT_EQ (events.changedIds(), juce::StringArray ({ "threshold_B", "release_B", "comp_B" }));
     EXPECT_EQ (events.gestures(), 3);
-    for (const char* base : { "threshold", "ratio", "attack", "release", "output", "gate", "gateRate", "comp", "peak", "hard" })
+    for (const char* base :
+         { "threshold", "ratio", "attack", "release", "output", "gate", "gateRate", "comp", "peak", "hard" })
         EXPECT_EQ (value (juce::String (base) + "_B"), value (juce::String (base) + "_A")) << base;
     EXPECT_FLOAT_EQ (value ("meterOut_A"), 0.0f);
     EXPECT_EQ (value ("meterOut_B"), 1.0f);
@@ -163,8 +174,9 @@ TEST_F (GangTest, APresetLoadBracketedByTheGangKeepsBothChannelsAsLoaded)
     auto& presets = processor.getPresetManager();
     presets.setGang (&gang);
 
-    home.put ("Split.vtwn", "<OrrowellPreset name=\"Split\"><PARAM id=\"link\" value=\"1\"/>"
-                            "<PARAM id=\"threshold_A\" value=\"-30\"/><PARAM id=\"threshold_B\" value=\"0\"/></OrrowellPreset>");
+    home.put ("Split.vtwn",
+              "<OrrowellPreset name=\"Split\"><PARAM id=\"link\" value=\"1\"/>"
+              "<PARAM id=\"threshold_A\" value=\"-30\"/><PARAM id=\"threshold_B\" value=\"0\"/></OrrowellPreset>");
     presets.refresh();
     presets.load ((int) presets.getEntries().size() - 1);
     gang.tick();

@@ -11,7 +11,10 @@ protected:
     velmar::test::ScopedConfigHome home;
     VelmarTwinAudioProcessor processor;
 
-    juce::RangedAudioParameter& param (const juce::String& id) { return *processor.getParameterState().getParameter (id); }
+    juce::RangedAudioParameter& param (const juce::String& id)
+    {
+        return *processor.getParameterState().getParameter (id);
+    }
     float plain (const juce::String& id) { return param (id).convertFrom0to1 (param (id).getValue()); }
     void setPlain (const juce::String& id, float v) { param (id).setValueNotifyingHost (param (id).convertTo0to1 (v)); }
 
@@ -22,7 +25,10 @@ protected:
         return blob;
     }
 
-    void restore (const juce::MemoryBlock& blob) { processor.setStateInformation (blob.getData(), (int) blob.getSize()); }
+    void restore (const juce::MemoryBlock& blob)
+    {
+        processor.setStateInformation (blob.getData(), (int) blob.getSize());
+    }
 
     static juce::MemoryBlock wrap (const juce::String& xmlText)
     {
@@ -83,9 +89,13 @@ TEST_F (HostStateTest, FreshStateIsTheEnvelopeAroundASingleLineTreeOfDefaults)
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getNumAttributes(), 0); // no preset or scale until something sets them
     EXPECT_EQ (xml->getNumChildElements(), 25);
-    struct Expect { const char* id; double value; };
-    for (const auto& e : { Expect { "link", 1 }, Expect { "power", 1 }, Expect { "scExternal", 0 }, Expect { "gate_A", -70 },
-                           Expect { "threshold_B", -10 }, Expect { "ratio_A", 0.5 } })
+    struct Expect
+    {
+        const char* id;
+        double value;
+    };
+    for (const auto& e : { Expect { "link", 1 }, Expect { "power", 1 }, Expect { "scExternal", 0 },
+                           Expect { "gate_A", -70 }, Expect { "threshold_B", -10 }, Expect { "ratio_A", 0.5 } })
         EXPECT_DOUBLE_EQ (xml->getChildByAttribute ("id", e.id)->getDoubleAttribute ("value"), e.value) << e.id;
 }
 
@@ -131,7 +141,8 @@ TEST_F (HostStateTest, RestoreBringsBackEveryParameterAndTellsTheHostOfEachChang
         EXPECT_FALSE (notified.contains (id)) << id;
 
     EXPECT_EQ ((double) processor.getParameterState().state.getProperty ("uiScale"), 1.25);
-    EXPECT_EQ (processor.getPresetManager().getEntries()[(size_t) processor.getPresetManager().getCurrent()].name, "Saved");
+    EXPECT_EQ (processor.getPresetManager().getEntries()[(size_t) processor.getPresetManager().getCurrent()].name,
+               "Saved");
     EXPECT_FALSE (processor.getPresetManager().isModified()); // the restored values are the new reference
 }
 
@@ -145,8 +156,7 @@ TEST_F (HostStateTest, UnreadableBlobsChangeNothing)
     setPlain ("threshold_A", 3.0f); // modified on top of the preset
 
     // The envelope by hand: magic, a length field, the text as given.
-    const auto envelope = [] (juce::uint32 magic, juce::uint32 length, const juce::String& text)
-    {
+    const auto envelope = [] (juce::uint32 magic, juce::uint32 length, const juce::String& text) {
         juce::MemoryOutputStream out;
         out.writeInt ((int) magic);
         out.writeInt ((int) length);
@@ -160,7 +170,11 @@ TEST_F (HostStateTest, UnreadableBlobsChangeNothing)
     auto truncated = good;
     truncated.setSize (good.getSize() / 2);
 
-    struct Case { const char* what; juce::MemoryBlock blob; };
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock blob;
+    };
     const Case cases[] = {
         { "empty", {} },
         { "header only", juce::MemoryBlock (good.getData(), 8) },
@@ -204,7 +218,13 @@ TEST_F (HostStateTest, LengthFieldBeyondAnIntactBlobReadsTheBytesPresent)
 
 TEST_F (HostStateTest, StatesFromBeforeTheLinkSwitchRestoreUnlinked)
 {
-    struct Case { const char* what; bool dropLink; float savedLink; float expected; };
+    struct Case
+    {
+        const char* what;
+        bool dropLink;
+        float savedLink;
+        float expected;
+    };
     const Case cases[] = {
         { "no link value: unlinked, though the default is linked", true, 1.0f, 0.0f },
         { "saved linked", false, 1.0f, 1.0f },
@@ -214,7 +234,8 @@ TEST_F (HostStateTest, StatesFromBeforeTheLinkSwitchRestoreUnlinked)
     {
         SCOPED_TRACE (c.what);
         setPlain ("link", c.savedLink);
-        const auto text = c.dropLink ? stateWithout ("link") : processor.getParameterState().copyState().createXml()->toString();
+        const auto text =
+            c.dropLink ? stateWithout ("link") : processor.getParameterState().copyState().createXml()->toString();
         setPlain ("link", 1.0f - c.savedLink);
         restore (wrap (text));
         EXPECT_EQ (plain ("link"), c.expected);
@@ -247,7 +268,11 @@ TEST_F (HostStateTest, RestoreReselectsTheNamedPresetByNameAndKind)
     const auto userIndex = processor.getPresetManager().getCurrent();
     const auto factoryIndex = 27; // "Brickwall" in the factory list
 
-    struct Case { const char* attributes; int expected; };
+    struct Case
+    {
+        const char* attributes;
+        int expected;
+    };
     const Case cases[] = {
         { "presetName=\"Brickwall\" presetIsUser=\"1\"", userIndex },
         { "presetName=\"Brickwall\" presetIsUser=\"0\"", factoryIndex },
@@ -260,7 +285,8 @@ TEST_F (HostStateTest, RestoreReselectsTheNamedPresetByNameAndKind)
     {
         SCOPED_TRACE (c.attributes);
         processor.getPresetManager().load (12);
-        restore (wrap (juce::String ("<VelmarTwin ") + c.attributes + "><PARAM id=\"link\" value=\"1\"/></VelmarTwin>"));
+        restore (
+            wrap (juce::String ("<VelmarTwin ") + c.attributes + "><PARAM id=\"link\" value=\"1\"/></VelmarTwin>"));
         EXPECT_EQ (processor.getPresetManager().getCurrent(), c.expected);
         EXPECT_FALSE (processor.getPresetManager().isModified());
     }

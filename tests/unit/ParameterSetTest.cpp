@@ -85,9 +85,12 @@ TEST (RatioLaw, SlopeHitsEveryAnchorAndClampsOutsideTheKnob)
 TEST (RatioLaw, TextsAcrossTheKnob)
 {
     const std::pair<float, const char*> cases[] = {
-        { 0.0f, "1.0:1" },      { 0.2f, "1.6:1" },        { 0.25f, "1.7:1" },       { 0.333f, "2.0:1" },
-        { 0.5f, "4.0:1" },      { 0.667f, "8.0:1" },      { 0.75f, "11.4286:1" },   { 0.833f, "19.9402:1" },
-        { 0.9f, "33.3333:1" },  { 0.997f, "\xe2\x88\x9e:1" }, { 1.0f, "\xe2\x88\x9e:1" }, { -0.5f, "1.0:1" },
+        { 0.0f, "1.0:1" },          { 0.2f, "1.6:1" },
+        { 0.25f, "1.7:1" },         { 0.333f, "2.0:1" },
+        { 0.5f, "4.0:1" },          { 0.667f, "8.0:1" },
+        { 0.75f, "11.4286:1" },     { 0.833f, "19.9402:1" },
+        { 0.9f, "33.3333:1" },      { 0.997f, "\xe2\x88\x9e:1" },
+        { 1.0f, "\xe2\x88\x9e:1" }, { -0.5f, "1.0:1" },
         { 1.5f, "\xe2\x88\x9e:1" },
     };
     for (const auto& [knob, text] : cases)
@@ -103,16 +106,32 @@ TEST (ValueTexts, BoundariesOfEachFormat)
 {
     using namespace velmar::text;
     const std::pair<juce::String, const char*> cases[] = {
-        { threshold (-10.0f), "-10.0 dBu" }, { threshold (-39.9f), "-39.9 dBu" }, { threshold (20.0f), "20.0 dBu" },
-        { attack (3.0f), "3.0 ms" },         { attack (9.99f), "10.0 ms" },      { attack (10.0f), "10 ms" },
-        { attack (15.5f), "15.5 ms" },       { attack (200.0f), "200 ms" },      { attack (0.1f), "0.1 ms" },
-        { release (0.15f), "0.15 s" },       { release (3.0f), "3.00 s" },       { release (0.05f), "0.05 s" },
-        { output (0.0f), "0.0 dB" },         { output (-20.0f), "-20.0 dB" },    { output (6.5f), "6.5 dB" },
-        { gate (-70.0f), "Off" },            { gate (-69.99f), "Off" },          { gate (-69.9f), "-69.9 dBu" },
+        { threshold (-10.0f), "-10.0 dBu" },
+        { threshold (-39.9f), "-39.9 dBu" },
+        { threshold (20.0f), "20.0 dBu" },
+        { attack (3.0f), "3.0 ms" },
+        { attack (9.99f), "10.0 ms" },
+        { attack (10.0f), "10 ms" },
+        { attack (15.5f), "15.5 ms" },
+        { attack (200.0f), "200 ms" },
+        { attack (0.1f), "0.1 ms" },
+        { release (0.15f), "0.15 s" },
+        { release (3.0f), "3.00 s" },
+        { release (0.05f), "0.05 s" },
+        { output (0.0f), "0.0 dB" },
+        { output (-20.0f), "-20.0 dB" },
+        { output (6.5f), "6.5 dB" },
+        { gate (-70.0f), "Off" },
+        { gate (-69.99f), "Off" },
+        { gate (-69.9f), "-69.9 dBu" },
         { gate (-10.0f), "-10.0 dBu" },
-        { gateRate (0.02f), "20 ms" },       { gateRate (0.05f), "50 ms" },      { gateRate (0.999f), "999 ms" },
-        { gateRate (1.0f), "1.00 s" },       { gateRate (2.0f), "2.00 s" },
-        { sidechainSource (true), "External" }, { sidechainSource (false), "Internal" },
+        { gateRate (0.02f), "20 ms" },
+        { gateRate (0.05f), "50 ms" },
+        { gateRate (0.999f), "999 ms" },
+        { gateRate (1.0f), "1.00 s" },
+        { gateRate (2.0f), "2.00 s" },
+        { sidechainSource (true), "External" },
+        { sidechainSource (false), "Internal" },
     };
     for (const auto& [text, expected] : cases)
         EXPECT_EQ (text, expected);
@@ -131,7 +150,12 @@ TEST_F (ParameterSet, SwitchTextsAsTheHostShowsThem)
 
 TEST_F (ParameterSet, LogarithmicTimeControlsMapGeometrically)
 {
-    struct Case { const char* id; float defaultNormalised; float midpointPlain; };
+    struct Case
+    {
+        const char* id;
+        float defaultNormalised;
+        float midpointPlain;
+    };
     const Case cases[] = {
         { "attack_A", 0.4475f, 4.472f },
         { "release_B", 0.2683f, 0.387f },
@@ -142,11 +166,15 @@ TEST_F (ParameterSet, LogarithmicTimeControlsMapGeometrically)
         auto& p = param (c.id);
         EXPECT_NEAR (p.getDefaultValue(), c.defaultNormalised, 5e-5f) << c.id;
         EXPECT_NEAR (p.convertFrom0to1 (0.5f), c.midpointPlain, 1e-3f * c.midpointPlain) << c.id;
-        EXPECT_NEAR (p.convertFrom0to1 (p.convertTo0to1 (p.convertFrom0to1 (0.731f))), p.convertFrom0to1 (0.731f), 1e-4f);
+        EXPECT_NEAR (p.convertFrom0to1 (p.convertTo0to1 (p.convertFrom0to1 (0.731f))), p.convertFrom0to1 (0.731f),
+                     1e-4f);
     }
 
     const std::pair<const char*, float> linearDefaults[] = {
-        { "threshold_A", 0.5f }, { "ratio_B", 0.5f }, { "output_A", 0.5f }, { "gate_B", 0.0f },
+        { "threshold_A", 0.5f },
+        { "ratio_B", 0.5f },
+        { "output_A", 0.5f },
+        { "gate_B", 0.0f },
     };
     for (const auto& [id, normalised] : linearDefaults)
         EXPECT_FLOAT_EQ (param (id).getDefaultValue(), normalised) << id;
@@ -154,11 +182,16 @@ TEST_F (ParameterSet, LogarithmicTimeControlsMapGeometrically)
 
 TEST_F (ParameterSet, TypedTextGoesThroughTheFrameworkDefaults)
 {
-    struct Case { const char* id; const char* typed; float expectedPlain; };
+    struct Case
+    {
+        const char* id;
+        const char* typed;
+        float expectedPlain;
+    };
     const Case cases[] = {
-        { "gateRate_A", "250 ms", 2.0f },       // read in the parameter's own unit, then clamped
+        { "gateRate_A", "250 ms", 2.0f }, // read in the parameter's own unit, then clamped
         { "gateRate_B", "0.25", 0.25f },
-        { "ratio_A", "4", 1.0f },               // a number typed into the ratio is a knob position
+        { "ratio_A", "4", 1.0f }, // a number typed into the ratio is a knob position
         { "threshold_A", "-12.34 dBu", -12.3f }, // snapped to the 0.1 step
         { "threshold_B", "-99", -40.0f },
         { "attack_A", "0", 0.1f },
@@ -170,6 +203,7 @@ TEST_F (ParameterSet, TypedTextGoesThroughTheFrameworkDefaults)
     for (const auto& c : cases)
     {
         auto& p = param (c.id);
-        EXPECT_NEAR (p.convertFrom0to1 (p.getValueForText (c.typed)), c.expectedPlain, 1e-4f) << c.id << " <- " << c.typed;
+        EXPECT_NEAR (p.convertFrom0to1 (p.getValueForText (c.typed)), c.expectedPlain, 1e-4f)
+            << c.id << " <- " << c.typed;
     }
 }

@@ -40,9 +40,15 @@ protected:
         return names;
     }
 
-    int indexOf (const juce::String& name, bool isUser) const { return velmar::test::entryIndex (presets, name, isUser); }
+    int indexOf (const juce::String& name, bool isUser) const
+    {
+        return velmar::test::entryIndex (presets, name, isUser);
+    }
 
-    const velmar::PresetManager::Entry& currentEntry() const { return presets.getEntries()[(size_t) presets.getCurrent()]; }
+    const velmar::PresetManager::Entry& currentEntry() const
+    {
+        return presets.getEntries()[(size_t) presets.getCurrent()];
+    }
     // An attribute of the saved state's root, as the host would store it.
     juce::var property (const char* name)
     {
@@ -68,8 +74,8 @@ protected:
 const char* presetXml (const juce::String& name, const juce::String& params, const char* root = "OrrowellPreset")
 {
     static juce::String text;
-    text = juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<") + root + " plugin=\"Velmar Twin\" name=\"" + name
-         + "\" version=\"1\">" + params + "</" + root + ">";
+    text = juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<") + root + " plugin=\"Velmar Twin\" name=\""
+        + name + "\" version=\"1\">" + params + "</" + root + ">";
     return text.toRawUTF8();
 }
 } // namespace
@@ -91,7 +97,11 @@ TEST (UserFolder, FollowsXdgConfigHomeOnlyWhenAbsolute)
 {
     velmar::test::ScopedConfigHome home;
     const auto fallback = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".config");
-    struct Case { const char* value; juce::File expected; };
+    struct Case
+    {
+        const char* value;
+        juce::File expected;
+    };
     const Case cases[] = {
         { "/srv/cfg", juce::File ("/srv/cfg") },
         { "relative/cfg", fallback },
@@ -117,22 +127,24 @@ TEST_F (PresetManagerTest, UserFilesFollowTheFactoryInNaturalCaseInsensitiveOrde
     home.put ("Drums.vtwn", presetXml ("Drums", {}));
     home.put ("Take 2.vtwn", presetXml ("Take 2", {}));
     home.put ("bass.vtwn", presetXml ("bass", {}));
-    home.put ("aaa.vtwn", presetXml ("Zed, listed by its own name", {}));   // sorted by file name
-    home.put ("broken.vtwn", "not xml at all");                              // listed under its file name
-    home.put ("foreign.vtwn", presetXml ("Foreign", {}, "SomethingElse"));  // any root's name is shown
+    home.put ("aaa.vtwn", presetXml ("Zed, listed by its own name", {})); // sorted by file name
+    home.put ("broken.vtwn", "not xml at all"); // listed under its file name
+    home.put ("foreign.vtwn", presetXml ("Foreign", {}, "SomethingElse")); // any root's name is shown
     home.put (".hidden.vtwn", presetXml ("Hidden", {}));
     home.put ("notes.txt", "ignored");
     home.presets().getChildFile ("folder.vtwn").createDirectory();
     presets.refresh();
 
-    EXPECT_EQ (userNames(), juce::StringArray ({ "Hidden", "Zed, listed by its own name", "bass", "broken", "Drums", "Foreign",
-                                                 "Take 2", "Take 10" }));
+    EXPECT_EQ (userNames(),
+               juce::StringArray ({ "Hidden", "Zed, listed by its own name", "bass", "broken", "Drums", "Foreign",
+                                    "Take 2", "Take 10" }));
     const auto& entries = presets.getEntries();
     for (size_t i = 0; i < entries.size(); ++i)
     {
         EXPECT_EQ (entries[i].isFactory, i < (size_t) numFactory);
         EXPECT_EQ (entries[i].factoryIndex, i < (size_t) numFactory ? (int) i : -1);
-        EXPECT_EQ (entries[i].category, i < (size_t) numFactory ? presets.getFactory()[i].category : juce::String ("User"));
+        EXPECT_EQ (entries[i].category,
+                   i < (size_t) numFactory ? presets.getFactory()[i].category : juce::String ("User"));
     }
 }
 
@@ -158,7 +170,8 @@ TEST_F (PresetManagerTest, SavingWritesTheManagedValuesAndSelectsTheNewPreset)
     for (auto* child : xml->getChildIterator())
     {
         ids.add (child->getStringAttribute ("id"));
-        EXPECT_FLOAT_EQ ((float) child->getDoubleAttribute ("value"), plain (ids[ids.size() - 1])) << ids[ids.size() - 1];
+        EXPECT_FLOAT_EQ ((float) child->getDoubleAttribute ("value"), plain (ids[ids.size() - 1]))
+            << ids[ids.size() - 1];
     }
     juce::StringArray expected;
     for (auto* p : processor.getParameters())
@@ -200,7 +213,11 @@ TEST_F (PresetManagerTest, NoNameWritesOutsideThePresetFolder)
 {
     const juce::String longName = juce::String::repeatedString ("n", 300);
     const juce::String hundred = juce::String::repeatedString ("0123456789", 10);
-    struct Case { juce::String name; juce::String fileName; };
+    struct Case
+    {
+        juce::String name;
+        juce::String fileName;
+    };
     const Case cases[] = {
         { "../../x", "....x.vtwn" },
         { "/etc/passwd", "etcpasswd.vtwn" },
@@ -224,7 +241,8 @@ TEST_F (PresetManagerTest, NoNameWritesOutsideThePresetFolder)
         EXPECT_TRUE (expected.existsAsFile());
         EXPECT_EQ (currentEntry().file, expected);
         EXPECT_EQ (currentEntry().name, c.name.trim());
-        EXPECT_FALSE (juce::File (juce::File::getCurrentWorkingDirectory().getFullPathName() + "/" + c.fileName).exists());
+        EXPECT_FALSE (
+            juce::File (juce::File::getCurrentWorkingDirectory().getFullPathName() + "/" + c.fileName).exists());
     }
 
     for (const auto& f : allFiles())
@@ -271,12 +289,13 @@ TEST_F (PresetManagerTest, AFailedOverwriteKeepsTheExistingPresetIntact)
     const Way ways[] = {
         // The disk fills while the new file is written (holds for root too). The signal the
         // kernel sends past the limit is ignored, so the write itself fails.
-        { "disk full", [&] {
-             std::signal (SIGXFSZ, SIG_IGN);
-             rlimit tiny = fileSizeLimit;
-             tiny.rlim_cur = 64;
-             return setrlimit (RLIMIT_FSIZE, &tiny) == 0;
-         },
+        { "disk full",
+          [&] {
+              std::signal (SIGXFSZ, SIG_IGN);
+              rlimit tiny = fileSizeLimit;
+              tiny.rlim_cur = 64;
+              return setrlimit (RLIMIT_FSIZE, &tiny) == 0;
+          },
           [&] { setrlimit (RLIMIT_FSIZE, &fileSizeLimit); } },
         // The folder turned read-only; root writes anyway, so the case says nothing then.
         { "read-only folder", [&] { return geteuid() != 0 && home.presets().setReadOnly (true); },
@@ -308,11 +327,16 @@ TEST_F (PresetManagerTest, FactoryLoadSetsTheRowLeavesSessionSwitchesAndGestures
     velmar::test::ParameterEvents events (processor);
     presets.load (indexOf ("Room Smash", false));
 
-    struct Expect { const char* id; float plain; };
+    struct Expect
+    {
+        const char* id;
+        float plain;
+    };
     const Expect expected[] = {
-        { "threshold_A", -30.0f }, { "ratio_B", 0.833f }, { "attack_A", 0.5f }, { "attack_B", 0.5f },
-        { "release_B", 0.05f }, { "output_A", 10.0f }, { "gate_B", -70.0f }, { "hard_A", 1.0f }, { "link", 1.0f },
-        { "power", 0.0f }, { "scExternal", 1.0f }, { "meterOut_A", 0.0f }, { "meterOut_B", 1.0f },
+        { "threshold_A", -30.0f }, { "ratio_B", 0.833f }, { "attack_A", 0.5f },   { "attack_B", 0.5f },
+        { "release_B", 0.05f },    { "output_A", 10.0f }, { "gate_B", -70.0f },   { "hard_A", 1.0f },
+        { "link", 1.0f },          { "power", 0.0f },     { "scExternal", 1.0f }, { "meterOut_A", 0.0f },
+        { "meterOut_B", 1.0f },
     };
     for (const auto& e : expected)
         EXPECT_NEAR (plain (e.id), e.plain, 1e-4f) << e.id;
@@ -361,26 +385,31 @@ TEST_F (PresetManagerTest, UserLoadFillsGapsWithDefaultsAndIgnoresForeignEntries
     setPlain ("link", 0.0f);
     setPlain ("gateRate_A", 1.0f);
     setPlain ("output_B", 5.0f);
-    home.put ("Odd.vtwn", presetXml ("Odd",
-                                     "<PARAM id=\"threshold_A\" value=\"-20\"/>"
-                                     "<PARAM id=\"threshold_A\" value=\"-25\"/>"    // the last one wins
-                                     "<param id=\"ratio_A\" value=\"0.25\"/>"       // tags compare ignoring case
-                                     "<PARAM id=\"attack_A\" value=\"9999\"/>"      // clamped to the range
-                                     "<PARAM id=\"gateRate_A\"/>"                   // no value: 0, clamped up
-                                     "<PARAM id=\"threshold_B\"/>"                  // no value: 0 dBu
-                                     "<PARAM id=\"power\" value=\"0\"/>"            // not a preset's business
-                                     "<PARAM id=\"wobble\" value=\"3\"/>"           // not ours
-                                     "<PARAM id=\"release_A\" value=\"nan\"/>"      // unreadable: default
-                                     "<Other id=\"output_A\" value=\"9\"/>",        // not a PARAM
-                                     "orrowellpreset"));
+    home.put ("Odd.vtwn",
+              presetXml ("Odd",
+                         "<PARAM id=\"threshold_A\" value=\"-20\"/>"
+                         "<PARAM id=\"threshold_A\" value=\"-25\"/>" // the last one wins
+                         "<param id=\"ratio_A\" value=\"0.25\"/>" // tags compare ignoring case
+                         "<PARAM id=\"attack_A\" value=\"9999\"/>" // clamped to the range
+                         "<PARAM id=\"gateRate_A\"/>" // no value: 0, clamped up
+                         "<PARAM id=\"threshold_B\"/>" // no value: 0 dBu
+                         "<PARAM id=\"power\" value=\"0\"/>" // not a preset's business
+                         "<PARAM id=\"wobble\" value=\"3\"/>" // not ours
+                         "<PARAM id=\"release_A\" value=\"nan\"/>" // unreadable: default
+                         "<Other id=\"output_A\" value=\"9\"/>", // not a PARAM
+                         "orrowellpreset"));
     presets.refresh();
     presets.load (indexOf ("Odd", true));
 
-    struct Expect { const char* id; float plain; };
+    struct Expect
+    {
+        const char* id;
+        float plain;
+    };
     const Expect expected[] = {
         { "threshold_A", -25.0f }, { "ratio_A", 0.25f }, { "attack_A", 200.0f }, { "gateRate_A", 0.02f },
-        { "threshold_B", 0.0f }, { "power", 1.0f }, { "release_A", 0.15f }, { "output_A", 0.0f },
-        { "output_B", 0.0f }, { "link", 1.0f },
+        { "threshold_B", 0.0f },   { "power", 1.0f },    { "release_A", 0.15f }, { "output_A", 0.0f },
+        { "output_B", 0.0f },      { "link", 1.0f },
     };
     for (const auto& e : expected)
         EXPECT_NEAR (plain (e.id), e.plain, 1e-4f) << e.id;
@@ -392,7 +421,8 @@ TEST_F (PresetManagerTest, BrokenOrForeignFilesChangeNothingWhenLoaded)
 {
     home.put ("Broken.vtwn", "<OrrowellPreset name=\"Broken\"><PARAM id=");
     home.put ("Foreign.vtwn", presetXml ("Foreign", "<PARAM id=\"threshold_A\" value=\"-30\"/>", "OtherPreset"));
-    const auto vanishing = home.put ("Vanishing.vtwn", presetXml ("Vanishing", "<PARAM id=\"threshold_A\" value=\"-30\"/>"));
+    const auto vanishing =
+        home.put ("Vanishing.vtwn", presetXml ("Vanishing", "<PARAM id=\"threshold_A\" value=\"-30\"/>"));
     presets.refresh();
     vanishing.deleteFile();
 
@@ -446,18 +476,23 @@ TEST_F (PresetManagerTest, UserInitIsNeverConfusedWithFactoryInit)
     EXPECT_EQ (presets.getCurrent(), userInit);
     EXPECT_TRUE ((bool) property ("presetIsUser"));
 
-    struct Case { juce::var name; juce::var isUser; int expected; };
+    struct Case
+    {
+        juce::var name;
+        juce::var isUser;
+        int expected;
+    };
     const Case cases[] = {
-        { "Init", true, userInit },
-        { "Init", false, 0 },
-        { "Brickwall", false, indexOf ("Brickwall", false) },
-        { "Brickwall", true, 0 },  // no user preset of that name
-        { "Gone", true, 0 },
-        { {}, {}, 0 },             // a state without preset attributes
+        { "Init", true, userInit }, { "Init", false, 0 }, { "Brickwall", false, indexOf ("Brickwall", false) },
+        { "Brickwall", true, 0 }, // no user preset of that name
+        { "Gone", true, 0 },        { {}, {}, 0 }, // a state without preset attributes
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.name.toString().toStdString() + (c.isUser.isVoid() ? "" : (bool) c.isUser ? " user" : " factory"));
+        SCOPED_TRACE (c.name.toString().toStdString()
+                      + (c.isUser.isVoid()     ? ""
+                             : (bool) c.isUser ? " user"
+                                               : " factory"));
         juce::ValueTree root ("VelmarTwin");
         if (! c.name.isVoid())
             root.setProperty ("presetName", c.name, nullptr);

@@ -64,7 +64,10 @@ public:
         return run (block, main, key);
     }
 
-    float gainReduction (int channel) const { return processor.getMeterFeed().channels[(size_t) channel].gainReductionDb.load(); }
+    float gainReduction (int channel) const
+    {
+        return processor.getMeterFeed().channels[(size_t) channel].gainReductionDb.load();
+    }
     float gateGain (int channel) const { return processor.getMeterFeed().channels[(size_t) channel].gateGain.load(); }
 
     static Signal sine (float amplitude, double hz = 1000.0, double rate = 48000.0)
@@ -73,7 +76,10 @@ public:
             return amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * hz * (double) i / rate);
         };
     }
-    static Signal silence() { return [] (int, juce::int64) { return 0.0f; }; }
+    static Signal silence()
+    {
+        return [] (int, juce::int64) { return 0.0f; };
+    }
     static Signal onChannel (int wanted, Signal s)
     {
         return [=] (int ch, juce::int64 i) { return ch == wanted ? s (ch, i) : 0.0f; };

@@ -34,8 +34,13 @@ TEST_F (ProgramsTest, TheHostSeesTheFactoryListAsItsPrograms)
     for (int i = 0; i < 31; ++i)
         EXPECT_EQ (processor.getProgramName (i), factory[(size_t) i].name) << i;
 
-    struct Case { int index; const char* name; };
-    for (const auto& c : { Case { -1, "Init" }, Case { 0, "Init" }, Case { 1, "Kick Gate & Punch" }, Case { 1000, "Transparent Level" } })
+    struct Case
+    {
+        int index;
+        const char* name;
+    };
+    for (const auto& c : { Case { -1, "Init" }, Case { 0, "Init" }, Case { 1, "Kick Gate & Punch" },
+                           Case { 1000, "Transparent Level" } })
         EXPECT_EQ (processor.getProgramName (c.index), c.name) << c.index;
 
     processor.changeProgramName (3, "Renamed");

@@ -12,7 +12,7 @@ TEST (RealtimeSafety, ProcessBlockNeverAllocatesInAnyAcceptedLayout)
 {
     using Set = juce::AudioChannelSet;
     const std::pair<Set, Set> layouts[] = {
-        { Set::mono(), Set::disabled() }, { Set::mono(), Set::mono() },     { Set::mono(), Set::stereo() },
+        { Set::mono(), Set::disabled() },   { Set::mono(), Set::mono() },   { Set::mono(), Set::stereo() },
         { Set::stereo(), Set::disabled() }, { Set::stereo(), Set::mono() }, { Set::stereo(), Set::stereo() },
     };
 
@@ -34,7 +34,8 @@ TEST (RealtimeSafety, ProcessBlockNeverAllocatesInAnyAcceptedLayout)
         // Views over the full buffer are made up front: building one is the test's allocation.
         juce::OwnedArray<juce::AudioBuffer<float>> views;
         for (int blockSize : { 1, 17, 512, 4096, 0 })
-            views.add (new juce::AudioBuffer<float> (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), blockSize));
+            views.add (
+                new juce::AudioBuffer<float> (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), blockSize));
 
         const auto processAll = [&] {
             AllocationProbe probe;
@@ -78,7 +79,8 @@ TEST (RealtimeSafety, RandomAutomationNeverProducesNanInfinityOrDenormals)
             {
                 const auto x = out.getSample (ch, i);
                 ASSERT_TRUE (std::isfinite (x)) << "block " << blockIndex;
-                ASSERT_TRUE (x == 0.0f || std::abs (x) >= std::numeric_limits<float>::min()) << "denormal at block " << blockIndex;
+                ASSERT_TRUE (x == 0.0f || std::abs (x) >= std::numeric_limits<float>::min())
+                    << "denormal at block " << blockIndex;
                 ASSERT_LE (std::abs (x), 20.0f);
             }
     }

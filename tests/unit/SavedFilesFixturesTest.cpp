@@ -33,7 +33,8 @@ juce::String describe (VelmarTwinAudioProcessor& processor, const juce::StringAr
     juce::String text;
     for (auto* p : processor.getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
-            text << ranged->getParameterID() << " " << juce::String (ranged->convertFrom0to1 (ranged->getValue()), 6) << "\n";
+            text << ranged->getParameterID() << " " << juce::String (ranged->convertFrom0to1 (ranged->getValue()), 6)
+                 << "\n";
 
     juce::MemoryBlock saved;
     processor.getStateInformation (saved);
@@ -61,7 +62,8 @@ juce::String mismatches (VelmarTwinAudioProcessor& processor, const Expected& ex
         ++checked;
         const auto want = ranged->convertTo0to1 (it->second.getFloatValue());
         if (std::abs (ranged->getValue() - want) > 1.0e-6f)
-            wrong.add (ranged->getParameterID() + " = " + juce::String (ranged->convertFrom0to1 (ranged->getValue())) + ", not " + it->second);
+            wrong.add (ranged->getParameterID() + " = " + juce::String (ranged->convertFrom0to1 (ranged->getValue()))
+                       + ", not " + it->second);
     }
 
     juce::MemoryBlock saved;
@@ -69,7 +71,9 @@ juce::String mismatches (VelmarTwinAudioProcessor& processor, const Expected& ex
     const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
     for (const auto& [key, value] : expected)
         if (key.startsWithChar ('@') && (xml == nullptr || xml->getStringAttribute (key.substring (1)) != value))
-            wrong.add ("re-saved " + key.substring (1) + " is '" + (xml != nullptr ? xml->getStringAttribute (key.substring (1)) : "") + "', not '" + value + "'");
+            wrong.add ("re-saved " + key.substring (1) + " is '"
+                       + (xml != nullptr ? xml->getStringAttribute (key.substring (1)) : "") + "', not '" + value
+                       + "'");
     return wrong.joinIntoString ("; ");
 }
 
@@ -85,12 +89,12 @@ void setPlain (VelmarTwinAudioProcessor& processor, const juce::String& id, floa
 void writeFixtures (const juce::File& folder)
 {
     folder.createDirectory();
-    const auto writeState = [&folder] (VelmarTwinAudioProcessor& processor, const juce::String& name)
-    {
+    const auto writeState = [&folder] (VelmarTwinAudioProcessor& processor, const juce::String& name) {
         juce::MemoryBlock blob;
         processor.getStateInformation (blob);
         folder.getChildFile (name + ".state").replaceWithData (blob.getData(), blob.getSize());
-        folder.getChildFile (name + ".expected").replaceWithText (describe (processor, stateAttributes), false, false, "\n");
+        folder.getChildFile (name + ".expected")
+            .replaceWithText (describe (processor, stateAttributes), false, false, "\n");
     };
 
     {
@@ -106,12 +110,13 @@ void writeFixtures (const juce::File& folder)
     {
         // Every parameter away from its default, the channels unlinked and apart.
         VelmarTwinAudioProcessor processor;
-        const float plain[][2] = { { -31.5f, 4.2f }, { 0.9f, 0.25f }, { 42.0f, 0.7f }, { 1.9f, 0.08f }, { 7.5f, -3.5f },
-                                   { -41.0f, -12.0f }, { 0.9f, 0.03f } };
+        const float plain[][2] = { { -31.5f, 4.2f }, { 0.9f, 0.25f },    { 42.0f, 0.7f }, { 1.9f, 0.08f },
+                                   { 7.5f, -3.5f },  { -41.0f, -12.0f }, { 0.9f, 0.03f } };
         setPlain (processor, "link", 0.0f);
         for (int i = 0; i < 7; ++i)
             for (int c = 0; c < 2; ++c)
-                setPlain (processor, VelmarTwinAudioProcessor::pid (VelmarTwinAudioProcessor::channelParams[i], c), plain[i][c]);
+                setPlain (processor, VelmarTwinAudioProcessor::pid (VelmarTwinAudioProcessor::channelParams[i], c),
+                          plain[i][c]);
         for (const char* id : { "comp_A", "peak_B", "meterOut_A" })
             setPlain (processor, id, 0.0f);
         setPlain (processor, "hard_B", 1.0f);
@@ -125,7 +130,8 @@ void writeFixtures (const juce::File& folder)
 
         VelmarTwinAudioProcessor fresh;
         fresh.getPresetManager().load (velmar::test::entryIndex (fresh.getPresetManager(), "Split Desk", true));
-        folder.getChildFile ("Split Desk.expected").replaceWithText (describe (fresh, stateAttributes), false, false, "\n");
+        folder.getChildFile ("Split Desk.expected")
+            .replaceWithText (describe (fresh, stateAttributes), false, false, "\n");
         preset.deleteFile();
     }
 }
@@ -134,7 +140,8 @@ void writeFixtures (const juce::File& folder)
 TEST (SavedFilesFixtures, EveryReleasedStateRestoresExactly)
 {
     velmar::test::ScopedConfigHome home;
-    if (const auto target = juce::SystemStats::getEnvironmentVariable ("VELMAR_WRITE_FIXTURES", {}); target.isNotEmpty())
+    if (const auto target = juce::SystemStats::getEnvironmentVariable ("VELMAR_WRITE_FIXTURES", {});
+        target.isNotEmpty())
     {
         writeFixtures (juce::File (target));
         GTEST_SKIP() << "fixtures written to " << target;

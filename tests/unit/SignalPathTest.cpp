@@ -33,7 +33,8 @@ TEST (SignalPath, HardKneeLimitsAtThreeToOneAboveThreshold)
     rig.prepare();
     // A steady -6 dBFS key (a square wave) lets the envelope settle on the static curve.
     const auto minus6 = std::pow (10.0f, -6.0f / 20.0f);
-    rig.runFor (48000, ProcessorRig::onChannel (0, [=] (int, juce::int64 i) { return i % 96 < 48 ? minus6 : -minus6; }));
+    rig.runFor (48000,
+                ProcessorRig::onChannel (0, [=] (int, juce::int64 i) { return i % 96 < 48 ? minus6 : -minus6; }));
     EXPECT_NEAR (rig.gainReduction (0), 9.0f, 1e-3f);
     EXPECT_EQ (rig.gainReduction (1), 0.0f) << "channel B hears only its own silent input";
 }

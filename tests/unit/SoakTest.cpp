@@ -125,7 +125,7 @@ public:
             const auto n = (int) std::min<juce::int64> (total - done, nextBlockSize());
             if (auto problem = processBlock (n, rate); problem.isNotEmpty())
                 return problem + " (" + layout.name + " at " + juce::String (rate) + " Hz, " + juce::String (n)
-                       + "-sample block at sample " + juce::String (done) + ")";
+                    + "-sample block at sample " + juce::String (done) + ")";
 
             done += n;
             untilToggle -= n;
@@ -156,7 +156,8 @@ private:
 
     int nextBlockSize()
     {
-        return random.nextBool() ? typicalBlocks[random.nextInt ((int) std::size (typicalBlocks))] : 1 + random.nextInt (maxBlock);
+        return random.nextBool() ? typicalBlocks[random.nextInt ((int) std::size (typicalBlocks))]
+                                 : 1 + random.nextInt (maxBlock);
     }
 
     // Between blocks, as a host applies its automation: a few parameters to random values,
@@ -207,10 +208,11 @@ private:
                 if (x != 0.0f && std::abs (x) < FLT_MIN)
                     return "channel " + juce::String (ch) + " sample " + juce::String (i) + " is denormal";
                 // 1e-5 relative covers the rounding of the blend; subnormal inputs count as 0.
-                const auto bound = maxGain * std::abs (in[i] < FLT_MIN && in[i] > -FLT_MIN ? 0.0f : in[i]) * (1.0f + 1.0e-5f);
+                const auto bound =
+                    maxGain * std::abs (in[i] < FLT_MIN && in[i] > -FLT_MIN ? 0.0f : in[i]) * (1.0f + 1.0e-5f);
                 if (std::abs (x) > bound)
                     return "channel " + juce::String (ch) + " sample " + juce::String (i) + " is " + juce::String (x, 9)
-                           + " from an input of " + juce::String (in[i], 9);
+                        + " from an input of " + juce::String (in[i], 9);
             }
         }
 
@@ -242,7 +244,7 @@ TEST (Soak, EveryLayoutRateAndBlockSizeUnderRandomAutomationStaysCleanAndBounded
 {
     const velmar::test::ScopedConfigHome home;
     const Layout layouts[] = {
-        { "mono", Set::mono(), Set::disabled() },        { "mono, mono key", Set::mono(), Set::mono() },
+        { "mono", Set::mono(), Set::disabled() },           { "mono, mono key", Set::mono(), Set::mono() },
         { "mono, stereo key", Set::mono(), Set::stereo() }, { "stereo", Set::stereo(), Set::disabled() },
         { "stereo, mono key", Set::stereo(), Set::mono() }, { "stereo, stereo key", Set::stereo(), Set::stereo() },
     };

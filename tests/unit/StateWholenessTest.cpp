@@ -31,7 +31,9 @@ TEST (StateWholeness, ASaveAfterAnyRestoreNamesEveryValue)
     };
     const Case cases[] = {
         { "a bare root", envelope ("<VelmarTwin presetName=\"Init\" presetIsUser=\"0\"/>") },
-        { "entries without values", envelope ("<VelmarTwin><PARAM id=\"hard_A\"/><PARAM id=\"link\"/><PARAM id=\"threshold_B\" value=\"-20\"/></VelmarTwin>") },
+        { "entries without values",
+          envelope ("<VelmarTwin><PARAM id=\"hard_A\"/><PARAM id=\"link\"/><PARAM id=\"threshold_B\" "
+                    "value=\"-20\"/></VelmarTwin>") },
         { "a root tag cut off by a length past the data", envelope ("<VelmarTwin", 0x7fffffffu) },
     };
 

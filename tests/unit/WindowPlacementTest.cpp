@@ -36,7 +36,8 @@ TEST (WindowPlacement, OpensAtAScaleThatFitsTheScreen)
     for (const auto& c : fitCases)
     {
         SCOPED_TRACE (c.name);
-        const auto scale = scaleToFit ({ 0, 0, c.screenWidth, c.screenHeight }, frame, panel, c.stored, minScale, maxScale);
+        const auto scale =
+            scaleToFit ({ 0, 0, c.screenWidth, c.screenHeight }, frame, panel, c.stored, minScale, maxScale);
         EXPECT_NEAR (scale, c.expected, 1.0e-4f);
         EXPECT_GE (scale, minScale);
         EXPECT_LE (scale, maxScale);
@@ -62,7 +63,8 @@ TEST (WindowPlacement, ASavedPositionOffScreenIsNotRestoredOffScreen)
     EXPECT_EQ (moved.getWidth(), window.getWidth());
 
     // Above the top of the screen, title bar out of reach.
-    EXPECT_TRUE (left.contains (reachableBounds (window.withPosition (100, -200), leftOnly, left, titleBar).getTopLeft()));
+    EXPECT_TRUE (
+        left.contains (reachableBounds (window.withPosition (100, -200), leftOnly, left, titleBar).getTopLeft()));
 
     // Larger than the screen: its title bar still on it.
     const auto huge = reachableBounds ({ 5000, 5000, 2650, 1200 }, leftOnly, left, titleBar);

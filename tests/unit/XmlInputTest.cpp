@@ -22,7 +22,11 @@ TEST (XmlInputTest, TextTheFrameworkWritesReadsBackUnchanged)
 
 TEST (XmlInputTest, TextThatIsNotOursIsRefusedBeforeParsing)
 {
-    struct Case { const char* what; const char* text; };
+    struct Case
+    {
+        const char* what;
+        const char* text;
+    };
     const Case cases[] = {
         { "processing instruction before text", "<a><?x?>b</a>" },
         { "processing instruction before the declaration ends", "<?xml version=\"1.0\"<?x?>><a/>" },
@@ -45,7 +49,12 @@ TEST (XmlInputTest, TextEndsAtTheFirstZeroByteAndMustBeUtf8)
     const char afterZero[] = "<a>&#x\0<?x?>b</a>";
     EXPECT_EQ (velmar::xml::textFromBytes (afterZero, sizeof (afterZero) - 1), "<a>&#x");
 
-    struct Case { const char* what; const char* bytes; bool readable; };
+    struct Case
+    {
+        const char* what;
+        const char* bytes;
+        bool readable;
+    };
     const Case cases[] = {
         { "Latin-1", "R\xe9gie", false },
         { "two, three and four bytes", "R\xc3\xa9gie \xe2\x88\x9e:1 \xf0\x9f\x8e\x9b \xf4\x8f\xbf\xbf", true },

@@ -38,12 +38,14 @@ int main (int argc, char** argv)
     if (module == nullptr)
         return 1;
 
-    using Entry = bool (PLUGIN_API*) ();
-    using GetFactory = IPluginFactory* (PLUGIN_API*) ();
+    using Entry = bool (PLUGIN_API*)();
+    using GetFactory = IPluginFactory*(PLUGIN_API*) ();
     auto initDll = reinterpret_cast<Entry> (reinterpret_cast<void*> (GetProcAddress (module, "InitDll")));
     auto exitDll = reinterpret_cast<Entry> (reinterpret_cast<void*> (GetProcAddress (module, "ExitDll")));
-    auto getFactory = reinterpret_cast<GetFactory> (reinterpret_cast<void*> (GetProcAddress (module, "GetPluginFactory")));
-    check (initDll != nullptr && exitDll != nullptr && getFactory != nullptr, "entry points", "InitDll, ExitDll, GetPluginFactory");
+    auto getFactory =
+        reinterpret_cast<GetFactory> (reinterpret_cast<void*> (GetProcAddress (module, "GetPluginFactory")));
+    check (initDll != nullptr && exitDll != nullptr && getFactory != nullptr, "entry points",
+           "InitDll, ExitDll, GetPluginFactory");
     if (initDll == nullptr || exitDll == nullptr || getFactory == nullptr)
         return 1;
 
@@ -79,7 +81,8 @@ int main (int argc, char** argv)
     {
         void* object = nullptr;
         const auto result = factory->createInstance (processor.cid, FUnknown::iid, &object);
-        check (result == kResultOk && object != nullptr, "processor instance", result == kResultOk ? "created" : "refused");
+        check (result == kResultOk && object != nullptr, "processor instance",
+               result == kResultOk ? "created" : "refused");
         if (object != nullptr)
             static_cast<FUnknown*> (object)->release();
     }

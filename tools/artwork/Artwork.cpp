@@ -64,8 +64,7 @@ void brushMetal (Image& image, Colour base, juce::uint32 seed, float grain)
     const int w = image.getWidth(), h = image.getHeight();
     std::vector<float> noise ((size_t) w), blurred ((size_t) w), previous ((size_t) w, 0.0f);
 
-    auto boxBlur = [w] (const std::vector<float>& in, std::vector<float>& out, int radius)
-    {
+    auto boxBlur = [w] (const std::vector<float>& in, std::vector<float>& out, int radius) {
         float sum = 0.0f;
         for (int i = -radius; i <= radius; ++i)
             sum += in[(size_t) ((i + w) % w)];
@@ -92,8 +91,11 @@ void brushMetal (Image& image, Colour base, juce::uint32 seed, float grain)
             auto v = 0.62f * blurred[(size_t) x] + 0.38f * previous[(size_t) x];
             previous[(size_t) x] = v;
             const auto delta = grain * (v * 60.0f + rowTone * 2.2f + (random.nextFloat() - 0.5f) * 3.0f) + light;
-            auto channel = [delta] (juce::uint8 c) { return (juce::uint8) juce::jlimit (0, 255, juce::roundToInt ((float) c + delta)); };
-            pixels.setPixelColour (x, y, Colour (channel (base.getRed()), channel (base.getGreen()), channel (base.getBlue())));
+            auto channel = [delta] (juce::uint8 c) {
+                return (juce::uint8) juce::jlimit (0, 255, juce::roundToInt ((float) c + delta));
+            };
+            pixels.setPixelColour (
+                x, y, Colour (channel (base.getRed()), channel (base.getGreen()), channel (base.getBlue())));
         }
     }
 }
@@ -112,8 +114,10 @@ void drawRecess (Graphics& g, Rectangle<float> r, float corner, Colour floor)
 void drawScrew (Graphics& g, juce::Point<float> c, float radius, float slotAngle)
 {
     g.setColour (juce::Colours::black.withAlpha (0.45f));
-    g.fillEllipse (Rectangle<float> (radius * 2.0f + 2.0f, radius * 2.0f + 2.0f).withCentre (c.translated (0.6f, 1.2f)));
-    ColourGradient head (Colour (0xffd4d7da), c.x - radius * 0.5f, c.y - radius, Colour (0xff4a4d52), c.x + radius * 0.4f, c.y + radius, false);
+    g.fillEllipse (
+        Rectangle<float> (radius * 2.0f + 2.0f, radius * 2.0f + 2.0f).withCentre (c.translated (0.6f, 1.2f)));
+    ColourGradient head (Colour (0xffd4d7da), c.x - radius * 0.5f, c.y - radius, Colour (0xff4a4d52),
+                         c.x + radius * 0.4f, c.y + radius, false);
     head.addColour (0.5, Colour (0xff9a9ea3));
     g.setGradientFill (head);
     g.fillEllipse (Rectangle<float> (radius * 2.0f, radius * 2.0f).withCentre (c));
@@ -153,9 +157,11 @@ void fillAngularChrome (Graphics& g, juce::Point<float> c, float radius, float b
     for (int i = 0; i < wedges; ++i)
     {
         const auto a = (float) i * step;
-        const auto b = juce::jlimit (0.0f, 1.0f, base + swing * (0.72f * std::cos (2.0f * (a - 0.55f)) + 0.28f * std::cos (4.0f * a + 1.1f)));
+        const auto b = juce::jlimit (
+            0.0f, 1.0f, base + swing * (0.72f * std::cos (2.0f * (a - 0.55f)) + 0.28f * std::cos (4.0f * a + 1.1f)));
         juce::Path wedge;
-        wedge.addPieSegment (Rectangle<float> (radius * 2.0f, radius * 2.0f).withCentre (c), a - 0.004f, a + step + 0.012f, 0.0f);
+        wedge.addPieSegment (Rectangle<float> (radius * 2.0f, radius * 2.0f).withCentre (c), a - 0.004f,
+                             a + step + 0.012f, 0.0f);
         g.setColour (Colour::fromFloatRGBA (b * (1.0f - tint), b * (1.0f - tint * 0.5f), b, 1.0f));
         g.fillPath (wedge);
     }
@@ -181,7 +187,8 @@ void drawKnobBody (Graphics& g, juce::Point<float> c)
         const auto a = (float) i * juce::MathConstants<float>::twoPi / 72.0f;
         const juce::Point<float> d (std::sin (a), -std::cos (a));
         const auto lit = 0.5f + 0.5f * (-d.y);
-        g.setColour ((i % 2 == 0) ? juce::Colours::white.withAlpha (0.05f + 0.12f * lit) : juce::Colours::black.withAlpha (0.45f));
+        g.setColour ((i % 2 == 0) ? juce::Colours::white.withAlpha (0.05f + 0.12f * lit)
+                                  : juce::Colours::black.withAlpha (0.45f));
         g.drawLine ({ c + d * 22.6f, c + d * 25.2f }, 1.0f);
     }
     g.setColour (juce::Colours::black.withAlpha (0.7f));
@@ -191,11 +198,13 @@ void drawKnobBody (Graphics& g, juce::Point<float> c)
     g.setColour (juce::Colours::black.withAlpha (0.5f));
     g.fillEllipse (circle (22.4f).translated (0.0f, 0.8f));
     fillAngularChrome (g, c, 21.5f, 0.70f, 0.26f, 0.04f);
-    ColourGradient rimShade (juce::Colours::transparentBlack, c.x, c.y, juce::Colours::black.withAlpha (0.28f), c.x + 21.5f, c.y, true);
+    ColourGradient rimShade (juce::Colours::transparentBlack, c.x, c.y, juce::Colours::black.withAlpha (0.28f),
+                             c.x + 21.5f, c.y, true);
     rimShade.addColour (0.7, juce::Colours::transparentBlack);
     g.setGradientFill (rimShade);
     g.fillEllipse (circle (21.5f));
-    ColourGradient rim (juce::Colours::white.withAlpha (0.7f), c.x, c.y - 21.5f, juce::Colours::black.withAlpha (0.6f), c.x, c.y + 21.5f, false);
+    ColourGradient rim (juce::Colours::white.withAlpha (0.7f), c.x, c.y - 21.5f, juce::Colours::black.withAlpha (0.6f),
+                        c.x, c.y + 21.5f, false);
     g.setGradientFill (rim);
     g.drawEllipse (circle (21.0f), 1.0f);
 
@@ -203,14 +212,16 @@ void drawKnobBody (Graphics& g, juce::Point<float> c)
     g.setColour (juce::Colours::white.withAlpha (0.35f));
     g.drawEllipse (circle (15.6f).translated (0.0f, 0.6f), 1.0f);
     fillAngularChrome (g, c, 15.0f, 0.30f, 0.10f, 0.06f);
-    ColourGradient dish (juce::Colours::black.withAlpha (0.25f), c.x, c.y - 15.0f, juce::Colours::white.withAlpha (0.06f), c.x, c.y + 15.0f, false);
+    ColourGradient dish (juce::Colours::black.withAlpha (0.25f), c.x, c.y - 15.0f,
+                         juce::Colours::white.withAlpha (0.06f), c.x, c.y + 15.0f, false);
     g.setGradientFill (dish);
     g.fillEllipse (circle (15.0f));
     g.setColour (juce::Colours::black.withAlpha (0.6f));
     g.drawEllipse (circle (15.0f), 0.9f);
 
     // Specular glint on the upper left of the cap.
-    ColourGradient glint (juce::Colours::white.withAlpha (0.45f), c.x - 10.0f, c.y - 14.0f, juce::Colours::white.withAlpha (0.0f), c.x - 3.0f, c.y - 14.0f, true);
+    ColourGradient glint (juce::Colours::white.withAlpha (0.45f), c.x - 10.0f, c.y - 14.0f,
+                          juce::Colours::white.withAlpha (0.0f), c.x - 3.0f, c.y - 14.0f, true);
     g.setGradientFill (glint);
     g.fillEllipse (Rectangle<float> (14.0f, 8.0f).withCentre ({ c.x - 10.0f, c.y - 14.0f }));
 }
@@ -235,7 +246,9 @@ void drawKnobScale (Graphics& g, juce::Point<float> c, const KnobLegend& legend)
         const auto deg = -knobArcDegrees + 2.0f * knobArcDegrees * (float) i / (float) (ticks - 1);
         const auto major = i % 5 == 0;
         g.setColour (juce::Colours::black.withAlpha (0.5f));
-        g.drawLine ({ onArc (c, deg, 28.8f).translated (0.0f, 0.8f), onArc (c, deg, major ? 34.0f : 32.0f).translated (0.0f, 0.8f) }, major ? 1.5f : 1.1f);
+        g.drawLine ({ onArc (c, deg, 28.8f).translated (0.0f, 0.8f),
+                      onArc (c, deg, major ? 34.0f : 32.0f).translated (0.0f, 0.8f) },
+                    major ? 1.5f : 1.1f);
         g.setColour (major ? ink : inkDim);
         g.drawLine ({ onArc (c, deg, 28.8f), onArc (c, deg, major ? 34.0f : 32.0f) }, major ? 1.5f : 1.1f);
     }
@@ -278,7 +291,8 @@ void drawUnlitLens (Graphics& g, juce::Point<float> c, Colour lensTint)
 {
     drawLedBezel (g, c);
     auto circle = [c] (float r) { return Rectangle<float> (r * 2.0f, r * 2.0f).withCentre (c); };
-    ColourGradient lens (lensTint.brighter (0.2f), c.x - 1.5f, c.y - 2.0f, lensTint.darker (1.2f), c.x + lensRadius, c.y + lensRadius, true);
+    ColourGradient lens (lensTint.brighter (0.2f), c.x - 1.5f, c.y - 2.0f, lensTint.darker (1.2f), c.x + lensRadius,
+                         c.y + lensRadius, true);
     g.setGradientFill (lens);
     g.fillEllipse (circle (lensRadius));
     g.setColour (juce::Colours::white.withAlpha (0.28f));
@@ -328,10 +342,12 @@ Image makeButton (ButtonLight light)
 
     if (light == ButtonLight::unlit)
     {
-        ColourGradient body (Colour (0xff62666b), cap.getX(), cap.getY(), Colour (0xff34373b), cap.getX(), cap.getBottom(), false);
+        ColourGradient body (Colour (0xff62666b), cap.getX(), cap.getY(), Colour (0xff34373b), cap.getX(),
+                             cap.getBottom(), false);
         g.setGradientFill (body);
         g.fillRoundedRectangle (cap, 2.5f);
-        ColourGradient frost (juce::Colours::white.withAlpha (0.18f), cap.getCentreX(), cap.getY() + 3.0f, juce::Colours::white.withAlpha (0.0f), cap.getCentreX(), cap.getY() + 14.0f, true);
+        ColourGradient frost (juce::Colours::white.withAlpha (0.18f), cap.getCentreX(), cap.getY() + 3.0f,
+                              juce::Colours::white.withAlpha (0.0f), cap.getCentreX(), cap.getY() + 14.0f, true);
         g.setGradientFill (frost);
         g.fillRoundedRectangle (cap, 2.5f);
     }
@@ -354,7 +370,8 @@ Image makeButton (ButtonLight light)
     }
 
     // Edge of the cap: lit top, shaded bottom.
-    ColourGradient edge (juce::Colours::white.withAlpha (0.45f), cap.getX(), cap.getY(), juce::Colours::black.withAlpha (0.45f), cap.getX(), cap.getBottom(), false);
+    ColourGradient edge (juce::Colours::white.withAlpha (0.45f), cap.getX(), cap.getY(),
+                         juce::Colours::black.withAlpha (0.45f), cap.getX(), cap.getBottom(), false);
     g.setGradientFill (edge);
     g.drawRoundedRectangle (cap.reduced (0.5f), 2.5f, 1.0f);
     return image;
@@ -376,12 +393,12 @@ Image makeRocker (bool on)
     const auto lower = body.withTrimmedTop (body.getHeight() * 0.5f);
 
     // The pressed half tilts away and sits in shadow; the raised half catches the light at its end.
-    auto paintHalf = [&g] (Rectangle<float> r, bool pressed, bool isUpper)
-    {
+    auto paintHalf = [&g] (Rectangle<float> r, bool pressed, bool isUpper) {
         const auto farY = isUpper ? r.getY() : r.getBottom();
         const auto pivotY = isUpper ? r.getBottom() : r.getY();
-        ColourGradient shade = pressed ? ColourGradient (Colour (0xff111214), 0.0f, farY, Colour (0xff24262a), 0.0f, pivotY, false)
-                                       : ColourGradient (Colour (0xff55585e), 0.0f, farY, Colour (0xff2c2e32), 0.0f, pivotY, false);
+        ColourGradient shade = pressed
+            ? ColourGradient (Colour (0xff111214), 0.0f, farY, Colour (0xff24262a), 0.0f, pivotY, false)
+            : ColourGradient (Colour (0xff55585e), 0.0f, farY, Colour (0xff2c2e32), 0.0f, pivotY, false);
         g.setGradientFill (shade);
         g.fillRoundedRectangle (r, 2.0f);
         if (! pressed)
@@ -417,7 +434,8 @@ Image makeLed (LedColour colour)
     g.setGradientFill (halo);
     g.fillEllipse (image.getBounds().toFloat());
 
-    ColourGradient lens (hue.interpolatedWith (juce::Colours::white, 0.75f), c.x - 1.0f, c.y - 1.0f, hue.darker (0.6f), c.x + lensRadius + 1.0f, c.y + lensRadius, true);
+    ColourGradient lens (hue.interpolatedWith (juce::Colours::white, 0.75f), c.x - 1.0f, c.y - 1.0f, hue.darker (0.6f),
+                         c.x + lensRadius + 1.0f, c.y + lensRadius, true);
     lens.addColour (0.45, hue);
     g.setGradientFill (lens);
     g.fillEllipse (Rectangle<float> (lensRadius * 2.0f, lensRadius * 2.0f).withCentre (c));
@@ -436,7 +454,8 @@ Image makeLinkLamp()
     lens.addColour (0.45, Colour (0xff4ef041));
     g.setGradientFill (lens);
     g.fillAll();
-    ColourGradient core (juce::Colours::white.withAlpha (0.55f), r.getCentreX(), r.getCentreY() - 1.0f, juce::Colours::white.withAlpha (0.0f), r.getCentreX() + 13.0f, r.getCentreY(), true);
+    ColourGradient core (juce::Colours::white.withAlpha (0.55f), r.getCentreX(), r.getCentreY() - 1.0f,
+                         juce::Colours::white.withAlpha (0.0f), r.getCentreX() + 13.0f, r.getCentreY(), true);
     g.setGradientFill (core);
     g.fillRect (r);
     g.setColour (juce::Colours::black.withAlpha (0.07f));
@@ -495,7 +514,8 @@ Image makeFaceplate()
         g.setColour (inkDim.withAlpha (0.7f));
         g.fillRect (x, y - 7.0f, 1.2f, 14.0f);
         x += 12.0f;
-        printText (g, "DUAL CHANNEL COMPRESSOR / LIMITER WITH GATE", { x, y + 1.0f }, sub, inkDim, juce::Justification::centredLeft, 400.0f);
+        printText (g, "DUAL CHANNEL COMPRESSOR / LIMITER WITH GATE", { x, y + 1.0f }, sub, inkDim,
+                   juce::Justification::centredLeft, 400.0f);
 
         printText (g, "COMPRESSOR / LIMITER / GATE", { w - 100.0f, y + 1.0f }, legendFont (10.5f, 0.22f), inkDim,
                    juce::Justification::centredRight, 400.0f);
@@ -504,13 +524,15 @@ Image makeFaceplate()
     // Power recess with the rocker sitting in it.
     {
         const auto rocker = Panel::powerButtonBounds();
-        printText (g, "POWER", { (float) rocker.getCentreX(), (float) rocker.getY() - 13.0f }, legendFont (10.0f, 0.12f), ink);
+        printText (g, "POWER", { (float) rocker.getCentreX(), (float) rocker.getY() - 13.0f },
+                   legendFont (10.0f, 0.12f), ink);
         drawRecess (g, rocker.toFloat().expanded (4.0f), 6.0f, wellFloor);
         g.drawImageAt (makeRocker (true), rocker.getX(), rocker.getY());
     }
 
     // Channel sections.
-    const Rectangle<float> sections[Panel::numChannels] = { { 176.0f, 62.0f, 626.0f, 184.0f }, { 858.0f, 62.0f, 674.0f, 184.0f } };
+    const Rectangle<float> sections[Panel::numChannels] = { { 176.0f, 62.0f, 626.0f, 184.0f },
+                                                            { 858.0f, 62.0f, 674.0f, 184.0f } };
     const char* const sectionNames[Panel::numChannels] = { "CHANNEL A", "CHANNEL B" };
     const KnobLegend knobLegends[Panel::knobsPerChannel] = {
         { "THRESHOLD", minus ("40"), "+20", "dB" },
@@ -520,7 +542,9 @@ Image makeFaceplate()
         { "OUTPUT", minus ("20"), "+20", "dB" },
         { "GATE", "OFF", minus ("10"), "dB" },
     };
-    const char* const buttonLegends[Panel::buttonsPerChannel][2] = { { "COMP", "LIMIT" }, { "PEAK", "RMS" }, { "HARD", "SOFT" } };
+    const char* const buttonLegends[Panel::buttonsPerChannel][2] = { { "COMP", "LIMIT" },
+                                                                     { "PEAK", "RMS" },
+                                                                     { "HARD", "SOFT" } };
     const auto unlitButton = makeButton (ButtonLight::unlit);
 
     for (int ch = 0; ch < Panel::numChannels; ++ch)
@@ -530,8 +554,8 @@ Image makeFaceplate()
         g.drawRoundedRectangle (s.translated (0.0f, 1.0f), 9.0f, 1.3f);
         g.setColour (outlineBlue.withAlpha (0.9f));
         g.drawRoundedRectangle (s, 9.0f, 1.3f);
-        printText (g, sectionNames[ch], { s.getX() + 14.0f, s.getBottom() - 14.0f }, legendFont (11.0f, 0.16f), outlineBlue.brighter (0.35f),
-                   juce::Justification::centredLeft);
+        printText (g, sectionNames[ch], { s.getX() + 14.0f, s.getBottom() - 14.0f }, legendFont (11.0f, 0.16f),
+                   outlineBlue.brighter (0.35f), juce::Justification::centredLeft);
 
         for (int i = 0; i < Panel::knobsPerChannel; ++i)
         {
@@ -576,12 +600,15 @@ Image makeFaceplate()
 
     // STEREO LINK between the sections: legend, lamp and button.
     {
-        const auto lamp = Rectangle<int> (Panel::linkLampImageX, Panel::linkLampImageY, Panel::linkLampWidth, Panel::linkLampHeight).toFloat();
+        const auto lamp =
+            Rectangle<int> (Panel::linkLampImageX, Panel::linkLampImageY, Panel::linkLampWidth, Panel::linkLampHeight)
+                .toFloat();
         const auto x = Panel::linkLamp[0];
         printText (g, "STEREO", { x, lamp.getY() - 23.0f }, legendFont (10.0f, 0.12f), ink);
         printText (g, "LINK", { x, lamp.getY() - 12.0f }, legendFont (10.0f, 0.12f), ink);
         drawRecess (g, lamp.expanded (2.0f), 2.5f, Colour (0xff0c0d0e));
-        ColourGradient dark (Colour (0xff0f2612), 0.0f, lamp.getY(), Colour (0xff050e07), 0.0f, lamp.getBottom(), false);
+        ColourGradient dark (Colour (0xff0f2612), 0.0f, lamp.getY(), Colour (0xff050e07), 0.0f, lamp.getBottom(),
+                             false);
         g.setGradientFill (dark);
         g.fillRect (lamp);
         g.setColour (juce::Colours::black.withAlpha (0.25f));
@@ -639,7 +666,8 @@ Picture makeIcon()
     }
 
     // A gain-reduction ladder below it, lit up to the yellow.
-    const LedColour ladder[] = { LedColour::green, LedColour::green, LedColour::yellow, LedColour::yellow, LedColour::red };
+    const LedColour ladder[] = { LedColour::green, LedColour::green, LedColour::yellow, LedColour::yellow,
+                                 LedColour::red };
     constexpr int lit = 4;
     constexpr float ledScale = 1.3f, ledPitch = 30.0f;
     for (int i = 0; i < 5; ++i)

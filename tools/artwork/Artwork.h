@@ -14,8 +14,18 @@ struct Picture
     juce::Image image; // Image::RGB for opaque pictures, Image::ARGB for those with transparency
 };
 
-enum class ButtonLight { unlit, red, green };
-enum class LedColour { red, yellow, green };
+enum class ButtonLight
+{
+    unlit,
+    red,
+    green
+};
+enum class LedColour
+{
+    red,
+    yellow,
+    green
+};
 
 juce::Image makeFaceplate();
 juce::Image makeButton (ButtonLight light);

@@ -1,7 +1,7 @@
 #include "hosting/PluginHost.h"
 
 #if JUCE_LINUX
- #include <dlfcn.h>
+#include <dlfcn.h>
 #endif
 
 namespace velmar::hosting
@@ -54,7 +54,7 @@ bool PluginHost::describeLv2 (const juce::File& bundle, juce::String& error)
             if (other != bundle && lv2PluginUri (other) == uri)
             {
                 error = "another copy of " + uri + " at " + other.getFullPathName() + " would be loaded instead of "
-                      + bundle.getFullPathName();
+                    + bundle.getFullPathName();
                 return false;
             }
 
@@ -76,8 +76,8 @@ bool PluginHost::describeLv2 (const juce::File& bundle, juce::String& error)
     return true;
 }
 
-std::unique_ptr<juce::AudioPluginInstance> PluginHost::load (const juce::File& bundle, double sampleRate,
-                                                             int blockSize, juce::String& error)
+std::unique_ptr<juce::AudioPluginInstance> PluginHost::load (const juce::File& bundle, double sampleRate, int blockSize,
+                                                             juce::String& error)
 {
     if (! bundle.exists())
     {

@@ -4,10 +4,7 @@ namespace velmar::render
 {
 namespace
 {
-int chunkName (const char* name)
-{
-    return (int) juce::ByteOrder::littleEndianInt (name);
-}
+int chunkName (const char* name) { return (int) juce::ByteOrder::littleEndianInt (name); }
 
 juce::String chunkText (int type)
 {
@@ -65,7 +62,7 @@ juce::String aiffSampleFormat (int compression, unsigned int bits)
 
 juce::String flacBlockName (int type)
 {
-    static const char* const names[] = { "STREAMINFO", "PADDING", "APPLICATION", "SEEKTABLE",
+    static const char* const names[] = { "STREAMINFO",     "PADDING",  "APPLICATION", "SEEKTABLE",
                                          "VORBIS_COMMENT", "CUESHEET", "PICTURE" };
     return type < (int) std::size (names) ? juce::String (names[type]) : "type " + juce::String (type);
 }
@@ -154,7 +151,11 @@ void readOgg (juce::InputStream& input, AudioFileHeader& header)
     header.container = "Ogg";
     if (std::memcmp (packet, "OpusHead", 8) == 0)
         header.sampleFormat = "Opus audio";
-    else if (std::memcmp (packet, "\x7f" "FLAC", 5) == 0)
+    else if (std::memcmp (packet,
+                          "\x7f"
+                          "FLAC",
+                          5)
+             == 0)
         header.sampleFormat = "FLAC audio";
     else if (std::memcmp (packet, "Speex", 5) == 0)
         header.sampleFormat = "Speex audio";

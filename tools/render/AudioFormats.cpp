@@ -55,15 +55,9 @@ juce::AudioFormat* writableFormatFor (const juce::File& output)
     return nullptr;
 }
 
-juce::String writableExtensions()
-{
-    return ".wav, .aif, .aiff or .flac";
-}
+juce::String writableExtensions() { return ".wav, .aif, .aiff or .flac"; }
 
-bool isLossy (const juce::AudioFormat& format)
-{
-    return &format == &oggFormat();
-}
+bool isLossy (const juce::AudioFormat& format) { return &format == &oggFormat(); }
 
 SampleFormat outputSampleFormat (const juce::AudioFormat& format, SampleFormat source, bool lossySource, bool& reduced)
 {

@@ -13,9 +13,9 @@ enum class Drum
 
 struct Hit
 {
-    double beat;   // quarter notes from the start
+    double beat; // quarter notes from the start
     Drum drum;
-    float gain;    // linear, 1 = full hit
+    float gain; // linear, 1 = full hit
 };
 
 constexpr double beatsPerSecond = 2.0;
@@ -48,8 +48,8 @@ void addHit (juce::AudioBuffer<float>& buffer, int start, Drum drum, float gain,
         {
             phase += juce::MathConstants<double>::twoPi * 185.0 / rate;
             const auto noise = random.nextFloat() * 2.0f - 1.0f;
-            sample = 0.45f * (float) (std::sin (phase) * std::exp (-t * 28.0))
-                     + 0.6f * noise * (float) std::exp (-t * 18.0);
+            sample =
+                0.45f * (float) (std::sin (phase) * std::exp (-t * 28.0)) + 0.6f * noise * (float) std::exp (-t * 18.0);
         }
         else
         {

@@ -8,15 +8,13 @@ namespace
 {
 volatile std::sig_atomic_t caught = 0;
 
-void recordSignal (int signal)
-{
-    caught = signal;
-}
+void recordSignal (int signal) { caught = signal; }
 } // namespace
 
 void catchInterruptions()
 {
-    struct sigaction action {};
+    struct sigaction action
+    {};
     action.sa_handler = recordSignal;
     sigemptyset (&action.sa_mask);
     action.sa_flags = 0;
@@ -24,8 +22,5 @@ void catchInterruptions()
     sigaction (SIGTERM, &action, nullptr);
 }
 
-int interruptingSignal() noexcept
-{
-    return caught;
-}
+int interruptingSignal() noexcept { return caught; }
 } // namespace velmar::render

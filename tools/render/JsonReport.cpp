@@ -12,10 +12,7 @@ juce::var decibels (double db)
     return std::round (db * 100.0) / 100.0;
 }
 
-juce::var optionalDecibels (const std::optional<double>& db)
-{
-    return db ? decibels (*db) : juce::var();
-}
+juce::var optionalDecibels (const std::optional<double>& db) { return db ? decibels (*db) : juce::var(); }
 
 juce::var pathOrNull (const juce::File& file)
 {
@@ -27,8 +24,9 @@ juce::var settings (const RenderOutcome& outcome, const RenderOptions& options)
     auto* values = new juce::DynamicObject();
     for (const auto& value : outcome.parameters)
         // Six decimals: the plug-in keeps its values as floats, whose last digits mean nothing.
-        values->setProperty (value.id, value.isSwitch ? juce::var (value.plain > 0.5)
-                                                      : juce::var (std::round (value.plain * 1.0e6) / 1.0e6));
+        values->setProperty (value.id,
+                             value.isSwitch ? juce::var (value.plain > 0.5)
+                                            : juce::var (std::round (value.plain * 1.0e6) / 1.0e6));
 
     auto* object = new juce::DynamicObject();
     object->setProperty ("preset", options.preset.isEmpty() ? juce::var() : juce::var (options.preset));
@@ -53,8 +51,8 @@ juce::var levels (const LevelReport& report)
         channel->setProperty ("rmsOut", decibels (s.rmsOut));
         channel->setProperty ("gainReductionMax", optionalDecibels (s.reductionMax));
         channel->setProperty ("gainReductionAverage", optionalDecibels (s.reductionAverage));
-        channel->setProperty ("gatedShare", s.gatedShare ? juce::var (std::round (*s.gatedShare * 10000.0) / 10000.0)
-                                                         : juce::var());
+        channel->setProperty ("gatedShare",
+                              s.gatedShare ? juce::var (std::round (*s.gatedShare * 10000.0) / 10000.0) : juce::var());
         channels.add (juce::var (channel));
     }
     return channels;

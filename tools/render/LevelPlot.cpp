@@ -63,7 +63,8 @@ juce::String secondsText (double s, double step)
     return juce::String (s, step < 1.0 ? (step < 0.1 ? 2 : 1) : 0) + " s";
 }
 
-void drawLabel (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, juce::Justification justification)
+void drawLabel (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
+                juce::Justification justification)
 {
     g.drawText (text, area, justification, false);
 }
@@ -102,7 +103,8 @@ juce::Image drawLevelPlot (const LevelReport& report, const juce::String& title)
         g.setFont (juce::Font (12.0f));
         auto legend = juce::Rectangle<float> ((float) left, 10.0f, (float) plotWidth, 18.0f);
         const std::pair<juce::String, juce::Colour> entries[] = { { "gate closed", accent },
-                                                                  { "gain reduction (dB, under each channel)", text.withAlpha (0.75f) },
+                                                                  { "gain reduction (dB, under each channel)",
+                                                                    text.withAlpha (0.75f) },
                                                                   { "output level", accent },
                                                                   { "input level", dim.withAlpha (0.6f) } };
         for (const auto& [name, colour] : entries)
@@ -140,7 +142,8 @@ juce::Image drawLevelPlot (const LevelReport& report, const juce::String& title)
     {
         const auto y0 = (float) (top + c * (channelHeight + channelGap));
         const juce::Rectangle<float> levels ((float) left, y0, (float) plotWidth, (float) levelHeight);
-        const juce::Rectangle<float> reduction ((float) left, levels.getBottom() + (float) stripGap, (float) plotWidth, (float) reductionHeight);
+        const juce::Rectangle<float> reduction ((float) left, levels.getBottom() + (float) stripGap, (float) plotWidth,
+                                                (float) reductionHeight);
         const auto& cols = columns[(size_t) c];
 
         g.setColour (well);
@@ -148,10 +151,12 @@ juce::Image drawLevelPlot (const LevelReport& report, const juce::String& title)
         g.fillRect (reduction);
 
         const auto levelY = [&] (float db) {
-            return juce::jmap (juce::jlimit (floorDb, ceilingDb, db), floorDb, ceilingDb, levels.getBottom(), levels.getY());
+            return juce::jmap (juce::jlimit (floorDb, ceilingDb, db), floorDb, ceilingDb, levels.getBottom(),
+                               levels.getY());
         };
         const auto reductionY = [&] (float db) {
-            return juce::jmap (juce::jlimit (0.0f, reductionScale, db), 0.0f, reductionScale, reduction.getY(), reduction.getBottom());
+            return juce::jmap (juce::jlimit (0.0f, reductionScale, db), 0.0f, reductionScale, reduction.getY(),
+                               reduction.getBottom());
         };
 
         // Grid and dB labels.
@@ -222,8 +227,8 @@ juce::Image drawLevelPlot (const LevelReport& report, const juce::String& title)
         // Names and legends.
         g.setColour (text);
         g.setFont (juce::Font (14.0f, juce::Font::bold));
-        drawLabel (g, juce::String ("Channel ") + (c == 0 ? "A" : "B"), levels.reduced (8.0f, 4.0f).removeFromTop (18.0f),
-                   juce::Justification::centredLeft);
+        drawLabel (g, juce::String ("Channel ") + (c == 0 ? "A" : "B"),
+                   levels.reduced (8.0f, 4.0f).removeFromTop (18.0f), juce::Justification::centredLeft);
         g.setFont (juce::Font (12.0f));
         g.setColour (dim);
         drawVerticalLabel (g, "dBFS", 14.0f, levels.getCentreY());

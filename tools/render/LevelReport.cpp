@@ -12,10 +12,7 @@ constexpr double signalFloorDb = -80.0;
 constexpr double gatedDepthDb = 40.0;
 constexpr double silenceDb = -200.0;
 
-double toDb (double meanSquare)
-{
-    return meanSquare > 0.0 ? 10.0 * std::log10 (meanSquare) : silenceDb;
-}
+double toDb (double meanSquare) { return meanSquare > 0.0 ? 10.0 * std::log10 (meanSquare) : silenceDb; }
 
 juce::String dbText (double db)
 {
@@ -24,19 +21,13 @@ juce::String dbText (double db)
     return juce::String (db, 1);
 }
 
-juce::String column (const juce::String& text, int width)
-{
-    return text.paddedLeft (' ', width);
-}
+juce::String column (const juce::String& text, int width) { return text.paddedLeft (' ', width); }
 } // namespace
 
 LevelReport::LevelReport (int numChannels, double sampleRate, bool keep)
-    : channels ((size_t) numChannels),
-      windowLength (juce::jmax (1, juce::roundToInt (sampleRate * windowSeconds))),
-      rate (sampleRate),
-      keepHistory (keep)
-{
-}
+    : channels ((size_t) numChannels), windowLength (juce::jmax (1, juce::roundToInt (sampleRate * windowSeconds))),
+      rate (sampleRate), keepHistory (keep)
+{}
 
 void LevelReport::dropHistory()
 {
@@ -45,10 +36,7 @@ void LevelReport::dropHistory()
     keepHistory = false;
 }
 
-double LevelReport::getWindowSeconds() const
-{
-    return windowLength / rate;
-}
+double LevelReport::getWindowSeconds() const { return windowLength / rate; }
 
 void LevelReport::add (const juce::AudioBuffer<float>& input, const juce::AudioBuffer<float>& output, int numSamples)
 {
@@ -108,10 +96,7 @@ void LevelReport::closeWindow (Channel& ch)
     ++ch.measuredWindows;
 }
 
-float LevelReport::getOutputPeak (int channel) const
-{
-    return channels[(size_t) channel].peakOut;
-}
+float LevelReport::getOutputPeak (int channel) const { return channels[(size_t) channel].peakOut; }
 
 LevelReport::Summary LevelReport::summary (int channel) const
 {
@@ -125,7 +110,9 @@ LevelReport::Summary LevelReport::summary (int channel) const
                 level (juce::Decibels::gainToDecibels ((double) ch.peakOut, silenceDb)),
                 level (toDb ((ch.sumSquaresIn + ch.windowIn) / n)),
                 level (toDb ((ch.sumSquaresOut + ch.windowOut) / n)),
-                {}, {}, {} };
+                {},
+                {},
+                {} };
 
     if (ch.measuredWindows > 0)
     {
@@ -147,12 +134,8 @@ juce::String LevelReport::toText() const
     for (int c = 0; c < getNumChannels(); ++c)
     {
         const auto s = summary (c);
-        text << column (c == 0 ? "A" : "B", 7)
-             << column (dbText (s.peakIn), 9)
-             << column (dbText (s.peakOut), 10)
-             << column (dbText (s.rmsIn), 9)
-             << column (dbText (s.rmsOut), 9)
-             << column (decibels (s.reductionMax), 9)
+        text << column (c == 0 ? "A" : "B", 7) << column (dbText (s.peakIn), 9) << column (dbText (s.peakOut), 10)
+             << column (dbText (s.rmsIn), 9) << column (dbText (s.rmsOut), 9) << column (decibels (s.reductionMax), 9)
              << column (decibels (s.reductionAverage), 9)
              << column (s.gatedShare ? juce::String (100.0 * *s.gatedShare, 1) + "%" : juce::String ("-"), 8) << "\n";
     }

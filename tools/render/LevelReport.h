@@ -43,7 +43,7 @@ public:
     // Each 10 ms window of one channel, in order, when kept.
     struct Window
     {
-        float inDb, outDb;  // RMS levels in dBFS; silence is -200
+        float inDb, outDb; // RMS levels in dBFS; silence is -200
         bool signal, gated; // the input above the floor; the output more than 40 dB below it
     };
     const std::vector<Window>& history (int channel) const { return channels[(size_t) channel].windows; }

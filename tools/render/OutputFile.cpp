@@ -45,7 +45,7 @@ juce::Result chooseOutputFormat (const juce::File& output, const SignalSource& i
     const auto source = input.getSampleFormat();
     choice.sampleFormat = outputSampleFormat (*choice.format, source, input.isLossy(), choice.reduced);
     choice.keepsCodes = ! input.isLossy() && ! source.isFloat && ! choice.sampleFormat.isFloat
-                        && choice.sampleFormat.bits >= source.bits;
+        && choice.sampleFormat.bits >= source.bits;
 
     const auto folder = output.getParentDirectory();
     if (! folder.isDirectory())
@@ -71,11 +71,12 @@ juce::Result OutputFile::open (const juce::File& targetFile, juce::AudioFormat& 
     if (stream == nullptr)
         return juce::Result::fail ("cannot create a file next to " + target.getFullPathName());
 
-    const auto container = &format == &aiffFormat() ? PlainSampleWriter::Container::aiff : PlainSampleWriter::Container::wav;
+    const auto container =
+        &format == &aiffFormat() ? PlainSampleWriter::Container::aiff : PlainSampleWriter::Container::wav;
     if (&format != &flacFormat() && PlainSampleWriter::handles (container, wanted.bits, wanted.isFloat))
     {
-        writer = std::make_unique<PlainSampleWriter> (stream.release(), container, sampleRate, (unsigned int) numChannels,
-                                                      wanted.isFloat);
+        writer = std::make_unique<PlainSampleWriter> (stream.release(), container, sampleRate,
+                                                      (unsigned int) numChannels, wanted.isFloat);
         metadataDropped = metadata.size() > 0;
     }
     else
@@ -83,8 +84,8 @@ juce::Result OutputFile::open (const juce::File& targetFile, juce::AudioFormat& 
         // The framework's writers write 32 bits as float and everything narrower as integers; FLAC
         // at its usual compression level.
         const auto quality = &format == &flacFormat() ? 5 : 0;
-        writer.reset (format.createWriterFor (stream.get(), sampleRate, (unsigned int) numChannels, wanted.bits, metadata,
-                                              quality));
+        writer.reset (format.createWriterFor (stream.get(), sampleRate, (unsigned int) numChannels, wanted.bits,
+                                              metadata, quality));
         if (writer != nullptr)
             stream.release(); // now owned by the writer
     }
@@ -97,10 +98,7 @@ juce::Result OutputFile::open (const juce::File& targetFile, juce::AudioFormat& 
     return juce::Result::ok();
 }
 
-juce::File OutputFile::getTemporaryFile() const
-{
-    return temporary != nullptr ? temporary->getFile() : juce::File();
-}
+juce::File OutputFile::getTemporaryFile() const { return temporary != nullptr ? temporary->getFile() : juce::File(); }
 
 bool OutputFile::write (const juce::AudioBuffer<float>& buffer, int startSample, int numSamples,
                         const std::vector<std::vector<int>>* inputCodes, int codesStart)
@@ -124,12 +122,12 @@ bool OutputFile::write (const juce::AudioBuffer<float>& buffer, int startSample,
         else
         {
             const auto* kept = inputCodes != nullptr && (int) inputCodes->size() > c
-                                   ? (*inputCodes)[(size_t) c].data() + codesStart
-                                   : nullptr;
+                ? (*inputCodes)[(size_t) c].data() + codesStart
+                : nullptr;
             for (int i = 0; i < numSamples; ++i)
                 out[(size_t) i] = kept != nullptr && samples[i] == floatFromInteger (kept[i])
-                                      ? kept[i]
-                                      : integerFromFloat (samples[i], sampleFormat.bits);
+                    ? kept[i]
+                    : integerFromFloat (samples[i], sampleFormat.bits);
         }
 
         channels[c] = out.data();

@@ -20,8 +20,8 @@ struct OutputChoice
 {
     juce::AudioFormat* format = nullptr;
     SampleFormat sampleFormat;
-    bool reduced = false;     // fewer bits than the input's
-    bool keepsCodes = false;  // integers at least as wide as the input's: untouched samples keep their codes
+    bool reduced = false; // fewer bits than the input's
+    bool keepsCodes = false; // integers at least as wide as the input's: untouched samples keep their codes
 };
 
 // Fails when the extension names no format the renderer writes or the output cannot be created.
@@ -35,8 +35,8 @@ class OutputFile
 {
 public:
     // `metadata` is carried where the format can hold it; pass none when it came from another format.
-    juce::Result open (const juce::File& target, juce::AudioFormat&, double sampleRate, int numChannels,
-                       SampleFormat, const juce::StringPairArray& metadata);
+    juce::Result open (const juce::File& target, juce::AudioFormat&, double sampleRate, int numChannels, SampleFormat,
+                       const juce::StringPairArray& metadata);
 
     // `inputCodes`, when given, holds the input's own integer samples for the same moments
     // (see SignalSource::read). Where the plug-in returned exactly the float that code was read

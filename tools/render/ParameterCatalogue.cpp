@@ -63,10 +63,7 @@ juce::StringArray parameterIds()
     return ids;
 }
 
-juce::String validIdentifierList()
-{
-    return parameterIds().joinIntoString (", ");
-}
+juce::String validIdentifierList() { return parameterIds().joinIntoString (", "); }
 
 juce::String describeRange (const ParameterInfo& info)
 {

@@ -14,9 +14,9 @@ namespace
 struct UserPreset
 {
     juce::File file;
-    juce::String name;                  // the name attribute, else the file name without extension
+    juce::String name; // the name attribute, else the file name without extension
     std::unique_ptr<juce::XmlElement> xml;
-    juce::String problem;               // why it cannot be loaded; empty when it can
+    juce::String problem; // why it cannot be loaded; empty when it can
 };
 
 // Every preset file in the folder, readable or not: a broken one still answers to its file name,
@@ -25,15 +25,16 @@ std::vector<UserPreset> readUserPresets()
 {
     std::vector<UserPreset> presets;
 
-    for (const auto& file : userPresetFolder().findChildFiles (juce::File::findFiles, false,
-                                                               juce::String ("*") + presetfile::extension))
+    for (const auto& file :
+         userPresetFolder().findChildFiles (juce::File::findFiles, false, juce::String ("*") + presetfile::extension))
     {
         UserPreset preset { file, file.getFileNameWithoutExtension(), xml::parseFile (file), {} };
 
         if (preset.xml == nullptr)
             preset.problem = "it is not readable XML";
         else if (! presetfile::isPreset (*preset.xml))
-            preset.problem = juce::String ("it is not a ") + presetfile::productName + " preset (its root is <" + preset.xml->getTagName() + ">)";
+            preset.problem = juce::String ("it is not a ") + presetfile::productName + " preset (its root is <"
+                + preset.xml->getTagName() + ">)";
         else if (const auto name = preset.xml->getStringAttribute ("name").trim(); name.isNotEmpty())
             preset.name = name;
 
@@ -64,10 +65,7 @@ int findName (const juce::StringArray& names, const juce::String& wanted)
 
 // Kept out of preset loads by the plug-in itself: the power switch, the meter switches and the
 // side-chain source belong to the session, not to a sound.
-bool isPresetAgnostic (const ParameterInfo& info)
-{
-    return ! info.spec->inPresets;
-}
+bool isPresetAgnostic (const ParameterInfo& info) { return ! info.spec->inPresets; }
 
 // True for the plain decimal numbers --set accepts; the plug-in reads anything else by its
 // leading digits.
@@ -106,7 +104,8 @@ juce::Result applyUserPreset (juce::AudioPluginInstance& plugin, const UserPrese
                           + juce::String (named.plain));
         else if (! range.isSwitch && (named.plain < range.min || named.plain > range.max))
             warnings.add (where + named.id + "=" + named.text + " is outside " + describeRange (*info)
-                          + "; the plug-in clamps it to " + juce::String (juce::jlimit (range.min, range.max, named.plain)));
+                          + "; the plug-in clamps it to "
+                          + juce::String (juce::jlimit (range.min, range.max, named.plain)));
     }
 
     // Link first: with link on, the plug-in mirrors channel A onto B, and the preset's own link
@@ -131,10 +130,7 @@ juce::Result applyUserPreset (juce::AudioPluginInstance& plugin, const UserPrese
 }
 } // namespace
 
-juce::File userPresetFolder()
-{
-    return presetfile::userFolder();
-}
+juce::File userPresetFolder() { return presetfile::userFolder(); }
 
 juce::Result applyPlainValue (juce::AudioPluginInstance& plugin, const juce::String& id, const juce::String& plainText)
 {
@@ -174,8 +170,8 @@ juce::Result applyPreset (juce::AudioPluginInstance& plugin, const juce::String&
     {
         const auto& preset = user[(size_t) index];
         if (preset.problem.isNotEmpty())
-            return juce::Result::fail ("user preset file " + preset.file.getFullPathName() + " cannot be loaded: "
-                                       + preset.problem);
+            return juce::Result::fail ("user preset file " + preset.file.getFullPathName()
+                                       + " cannot be loaded: " + preset.problem);
         return applyUserPreset (plugin, preset, warnings);
     }
 

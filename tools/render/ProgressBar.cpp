@@ -10,17 +10,11 @@ namespace
 constexpr int barWidth = 40;
 }
 
-bool ProgressBar::isTerminal()
-{
-    return isatty (STDERR_FILENO) != 0;
-}
+bool ProgressBar::isTerminal() { return isatty (STDERR_FILENO) != 0; }
 
 ProgressBar::ProgressBar (bool wanted) : enabled (wanted && isTerminal()) {}
 
-ProgressBar::~ProgressBar()
-{
-    clear();
-}
+ProgressBar::~ProgressBar() { clear(); }
 
 void ProgressBar::show (double fraction, const juce::String& note)
 {

@@ -23,15 +23,9 @@ juce::AudioChannelSet channelSet (int numChannels)
     return numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
 }
 
-juce::String channelsName (int numChannels)
-{
-    return numChannels == 1 ? "mono" : "stereo";
-}
+juce::String channelsName (int numChannels) { return numChannels == 1 ? "mono" : "stereo"; }
 
-juce::String seconds (double s)
-{
-    return juce::String (s, 2) + " s";
-}
+juce::String seconds (double s) { return juce::String (s, 2) + " s"; }
 
 bool isOn (const std::map<juce::String, juce::String>& saved, const juce::String& id)
 {
@@ -72,8 +66,10 @@ RenderJob::~RenderJob()
 
 juce::File RenderJob::defaultPluginBundle()
 {
-    const juce::File folders[] = { juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".vst3"),
-                                   juce::File ("/usr/local/lib/vst3"), juce::File ("/usr/lib/vst3") };
+    const juce::File folders[] = {
+        juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".vst3"),
+        juce::File ("/usr/local/lib/vst3"), juce::File ("/usr/lib/vst3")
+    };
     for (const auto& folder : folders)
         if (const auto installed = folder.getChildFile ("Velmar Twin.vst3"); installed.exists())
             return installed;
@@ -84,10 +80,11 @@ juce::Result RenderJob::locateBundle (const juce::File& asked, juce::File& bundl
 {
     bundle = asked != juce::File() ? asked : defaultPluginBundle();
     if (! bundle.exists())
-        return juce::Result::fail ("no plug-in at " + bundle.getFullPathName()
-                                   + (asked != juce::File()
-                                          ? juce::String()
-                                          : juce::String ("; install it (./scripts/install.sh or the .deb) or give --plugin PATH")));
+        return juce::Result::fail (
+            "no plug-in at " + bundle.getFullPathName()
+            + (asked != juce::File()
+                   ? juce::String()
+                   : juce::String ("; install it (./scripts/install.sh or the .deb) or give --plugin PATH")));
     return juce::Result::ok();
 }
 
@@ -128,17 +125,17 @@ bool RenderJob::poll()
 
 void RenderJob::afterSettling (std::function<juce::Result()> step, std::function<void()> next)
 {
-    juce::Timer::callAfterDelay (settleMilliseconds, [this, guard = std::weak_ptr<bool> (alive), step = std::move (step),
-                                                      next = std::move (next)]
-    {
-        if (guard.expired())
-            return;
-        if (interruptingSignal() != 0)
-            return finish (interrupted());
-        if (auto result = step(); result.failed())
-            return finish (result);
-        next();
-    });
+    juce::Timer::callAfterDelay (
+        settleMilliseconds,
+        [this, guard = std::weak_ptr<bool> (alive), step = std::move (step), next = std::move (next)] {
+            if (guard.expired())
+                return;
+            if (interruptingSignal() != 0)
+                return finish (interrupted());
+            if (auto result = step(); result.failed())
+                return finish (result);
+            next();
+        });
 }
 
 void RenderJob::finish (const juce::Result& result)
@@ -189,12 +186,12 @@ juce::Result RenderJob::checkInputs()
         if (auto read = state.read (options.state); read.failed())
             return read;
 
-    for (const auto& [other, role] : { std::pair { target.input, "input" },
-                                       std::pair { options.sidechain, "side-chain" },
-                                       std::pair { options.state, "state file" } })
+    for (const auto& [other, role] :
+         { std::pair { target.input, "input" }, std::pair { options.sidechain, "side-chain" },
+           std::pair { options.state, "state file" } })
         if (other != juce::File() && isSameFile (target.output, other))
-            return juce::Result::fail ("output " + target.output.getFullPathName() + " is the same file as the "
-                                       + role + "; write the output somewhere else");
+            return juce::Result::fail ("output " + target.output.getFullPathName() + " is the same file as the " + role
+                                       + "; write the output somewhere else");
 
     if (auto chosen = chooseOutputFormat (target.output, *input, outputChoice); chosen.failed())
         return chosen;
@@ -202,7 +199,8 @@ juce::Result RenderJob::checkInputs()
     if (target.plot != juce::File())
     {
         if (! target.plot.hasFileExtension ("png"))
-            return juce::Result::fail ("--plot " + target.plot.getFullPathName() + ": the picture is a PNG file; end the name in .png");
+            return juce::Result::fail ("--plot " + target.plot.getFullPathName()
+                                       + ": the picture is a PNG file; end the name in .png");
         if (! target.plot.getParentDirectory().isDirectory())
             return juce::Result::fail ("cannot write " + target.plot.getFullPathName() + ": folder "
                                        + target.plot.getParentDirectory().getFullPathName() + " does not exist");
@@ -234,16 +232,16 @@ juce::Result RenderJob::loadPlugin()
     layout.outputBuses.getReference (0) = channelSet (input->getNumChannels());
 
     if (layout.inputBuses.size() > 1)
-        layout.inputBuses.getReference (1) = sidechain != nullptr ? channelSet (sidechain->getNumChannels())
-                                                                  : juce::AudioChannelSet::disabled();
+        layout.inputBuses.getReference (1) =
+            sidechain != nullptr ? channelSet (sidechain->getNumChannels()) : juce::AudioChannelSet::disabled();
     else if (sidechain != nullptr)
         return juce::Result::fail (d.name + " has no side-chain input");
 
     if (! plugin->setBusesLayout (layout))
         return juce::Result::fail (d.name + " does not accept " + channelsName (input->getNumChannels()) + " audio"
-                                   + (sidechain != nullptr ? " with a " + channelsName (sidechain->getNumChannels())
-                                                                 + " side-chain"
-                                                           : juce::String()));
+                                   + (sidechain != nullptr
+                                          ? " with a " + channelsName (sidechain->getNumChannels()) + " side-chain"
+                                          : juce::String()));
 
     plugin->setNonRealtime (true);
     plugin->setRateAndBufferSizeDetails (input->getSampleRate(), blockSize);
@@ -288,8 +286,8 @@ juce::Result RenderJob::applySettings()
 
 void RenderJob::flushPendingChanges()
 {
-    juce::AudioBuffer<float> silence (juce::jmax (plugin->getTotalNumInputChannels(), plugin->getTotalNumOutputChannels()),
-                                      blockSize);
+    juce::AudioBuffer<float> silence (
+        juce::jmax (plugin->getTotalNumInputChannels(), plugin->getTotalNumOutputChannels()), blockSize);
     silence.clear();
     juce::MidiBuffer midi;
     plugin->processBlock (silence, midi);
@@ -325,8 +323,9 @@ void RenderJob::warnAboutIgnoredSettings (const std::map<juce::String, juce::Str
             // The link moves channel A along with it, as turning B's knob on the panel does.
             const auto partner = info->idOnChannel (0);
             if (asked.count (partner) == 0)
-                warn (id + "=" + value + " also sets " + partner + ": Stereo Link is on, so the channels move together; "
-                      "add --set link=off to set channel B on its own");
+                warn (id + "=" + value + " also sets " + partner
+                      + ": Stereo Link is on, so the channels move together; "
+                        "add --set link=off to set channel B on its own");
             continue;
         }
 
@@ -354,7 +353,8 @@ void RenderJob::warnAboutIgnoredSettings (const std::map<juce::String, juce::Str
 
     if (sidechain != nullptr && ! external)
         warn ("the side-chain " + options.sidechain.getFileName()
-              + " is not used: Side-Chain External is off, so each channel keys from its own input; add --set scExternal=on");
+              + " is not used: Side-Chain External is off, so each channel keys from its own input; add --set "
+                "scExternal=on");
 
     if (sidechain == nullptr && external)
         warn ("Side-Chain External is on but no --sidechain file is given: the compressors key from silence and do "
@@ -362,8 +362,9 @@ void RenderJob::warnAboutIgnoredSettings (const std::map<juce::String, juce::Str
 
     if (sidechain != nullptr && external && sidechain->getLength() < input->getLength())
         warn ("the side-chain " + options.sidechain.getFileName() + " (" + seconds (sidechain->getSeconds())
-              + ") is shorter than the " + (target.input == juce::File() ? juce::String ("demo") : juce::String ("input"))
-              + " (" + seconds (input->getSeconds()) + "); the compressors key from silence for the last "
+              + ") is shorter than the "
+              + (target.input == juce::File() ? juce::String ("demo") : juce::String ("input")) + " ("
+              + seconds (input->getSeconds()) + "); the compressors key from silence for the last "
               + seconds (input->getSeconds() - sidechain->getSeconds()));
 }
 
@@ -374,14 +375,16 @@ void RenderJob::describeSettings (const std::map<juce::String, juce::String>& sa
         if (auto* parameter = hosting::findParameter (*plugin, info.id))
         {
             const auto found = saved.find (info.id);
-            const auto value = found != saved.end() ? parameter->getValueForText (found->second) : parameter->getValue();
+            const auto value =
+                found != saved.end() ? parameter->getValueForText (found->second) : parameter->getValue();
             const auto text = parameter->getText (value, 64);
             if (std::abs (value - parameter->getDefaultValue()) > 1.0e-4f)
                 changed.add (info.id + "=" + text);
 
-            const auto plain = found != saved.end() ? found->second.getDoubleValue() : plainFromNormalised (info.range, value);
-            outcome.parameters.push_back ({ info.id, info.range.isSwitch ? (plain > 0.5 ? 1.0 : 0.0) : plain, text,
-                                            info.range.isSwitch });
+            const auto plain =
+                found != saved.end() ? found->second.getDoubleValue() : plainFromNormalised (info.range, value);
+            outcome.parameters.push_back (
+                { info.id, info.range.isSwitch ? (plain > 0.5 ? 1.0 : 0.0) : plain, text, info.range.isSwitch });
         }
 
     juce::String text;
@@ -417,9 +420,11 @@ juce::Result RenderJob::prepareAudio()
         return opened;
 
     if (output.droppedMetadata() || (! sameFormat && input->getMetadata().size() > 0))
-        warn (target.output.getFileName() + " is written without the input's metadata (markers, loops, descriptions): "
-              "the renderer writes " + outputChoice.sampleFormat.describe() + " " + output.getFormatName()
-              + " files as audio alone" + (sameFormat ? juce::String() : " when the input is in another format"));
+        warn (target.output.getFileName()
+              + " is written without the input's metadata (markers, loops, descriptions): "
+                "the renderer writes "
+              + outputChoice.sampleFormat.describe() + " " + output.getFormatName() + " files as audio alone"
+              + (sameFormat ? juce::String() : " when the input is in another format"));
 
     if (outputChoice.reduced)
         warn (target.output.getFileName() + " is written as " + outputChoice.sampleFormat.describe() + " "
@@ -444,9 +449,8 @@ juce::Result RenderJob::processAudio()
     const auto latency = (juce::int64) juce::jmax (0, plugin->getLatencySamples());
     const auto sidechainChannel = sidechain != nullptr ? plugin->getChannelIndexInProcessBlockBuffer (true, 1, 0) : -1;
 
-    juce::AudioBuffer<float> buffer (juce::jmax (plugin->getTotalNumInputChannels(), plugin->getTotalNumOutputChannels(),
-                                                 numChannels),
-                                     blockSize);
+    juce::AudioBuffer<float> buffer (
+        juce::jmax (plugin->getTotalNumInputChannels(), plugin->getTotalNumOutputChannels(), numChannels), blockSize);
     juce::AudioBuffer<float> dry (numChannels, blockSize);
     std::vector<std::vector<int>> codes, dryCodes;
     auto* codesWanted = outputChoice.keepsCodes ? &codes : nullptr;
@@ -514,8 +518,8 @@ juce::Result RenderJob::completeAudio()
 
     if (target.plot != juce::File())
     {
-        const auto written = writeLevelPlot (*outcome.report, outcome.name + " through " + presetfile::productName,
-                                             target.plot);
+        const auto written =
+            writeLevelPlot (*outcome.report, outcome.name + " through " + presetfile::productName, target.plot);
         outcome.report->dropHistory();
         return written;
     }

@@ -17,9 +17,9 @@ namespace velmar::render
 // What one render reads and writes.
 struct JobTarget
 {
-    juce::File input;  // none: the built-in demo
+    juce::File input; // none: the built-in demo
     juce::File output;
-    juce::File plot;   // none: no picture
+    juce::File plot; // none: no picture
 };
 
 // What one render did, for the reports: its files, the settings it ran with and the levels it
@@ -29,21 +29,21 @@ struct RenderOutcome
     struct Value
     {
         juce::String id;
-        double plain;       // in the parameter's plain units; 0 or 1 for a switch
-        juce::String text;  // as the plug-in shows it
+        double plain; // in the parameter's plain units; 0 or 1 for a switch
+        juce::String text; // as the plug-in shows it
         bool isSwitch;
     };
 
     JobTarget target;
-    juce::String name;     // the input's file name, or "built-in demo"
+    juce::String name; // the input's file name, or "built-in demo"
     bool ok = false;
     juce::String error;
 
     juce::String pluginDescription, inputDescription, sidechainDescription;
-    juce::String outputFormat;       // "WAV", "FLAC", ...
+    juce::String outputFormat; // "WAV", "FLAC", ...
     SampleFormat outputSampleFormat;
-    juce::String settingsText;       // "changed from default: ..." as the text report shows it
-    std::vector<Value> parameters;   // every parameter as the render used it, in host order
+    juce::String settingsText; // "changed from default: ..." as the text report shows it
+    std::vector<Value> parameters; // every parameter as the render used it, in host order
     std::unique_ptr<LevelReport> report;
     double seconds = 0.0, sampleRate = 0.0;
     int numChannels = 0;

@@ -8,8 +8,8 @@ namespace velmar::render
 {
 namespace
 {
-const juce::StringArray optionsWithValue { "--sidechain", "--set", "--preset", "--state", "--plugin",
-                                          "--out-dir", "--jobs", "--plot", "--format" };
+const juce::StringArray optionsWithValue { "--sidechain", "--set",  "--preset", "--state", "--plugin",
+                                           "--out-dir",   "--jobs", "--plot",   "--format" };
 const juce::StringArray switches { "--help", "--quiet", "--demo", "--version", "--list-presets", "--json" };
 
 // The most plug-in instances worth running at once; more only queue for the same cores.
@@ -62,7 +62,8 @@ juce::Result storeOption (const juce::String& name, const juce::String& value, R
     {
         const auto trimmed = value.trim();
         if (! trimmed.containsOnly ("0123456789") || trimmed.length() > 4 || trimmed.getIntValue() < 1)
-            return juce::Result::fail ("--jobs takes a whole number from 1 to " + juce::String (mostJobs) + "; got '" + value + "'");
+            return juce::Result::fail ("--jobs takes a whole number from 1 to " + juce::String (mostJobs) + "; got '"
+                                       + value + "'");
         options.jobs = juce::jmin (mostJobs, trimmed.getIntValue());
     }
     else if (name == "--format")
@@ -162,8 +163,9 @@ juce::Result parseCommandLine (const juce::StringArray& args, RenderOptions& opt
         return juce::Result::ok();
 
     if (options.listPresets)
-        return files.isEmpty() ? juce::Result::ok()
-                               : juce::Result::fail ("--list-presets takes no files; it lists the presets and renders nothing");
+        return files.isEmpty()
+            ? juce::Result::ok()
+            : juce::Result::fail ("--list-presets takes no files; it lists the presets and renders nothing");
 
     for (const auto& f : files)
         if (f.trim().isEmpty() || f == "-")
@@ -179,15 +181,17 @@ juce::Result parseCommandLine (const juce::StringArray& args, RenderOptions& opt
             return juce::Result::fail ("--out-dir needs the files to render after it (usage: " + programName()
                                        + " [options] --out-dir DIR FILE...)");
         if (! options.outDir.isDirectory())
-            return juce::Result::fail ("--out-dir " + options.outDir.getFullPathName()
-                                       + (options.outDir.exists() ? " is not a folder" : ": no such folder (create it first)"));
+            return juce::Result::fail (
+                "--out-dir " + options.outDir.getFullPathName()
+                + (options.outDir.exists() ? " is not a folder" : ": no such folder (create it first)"));
         for (const auto& f : files)
             options.inputs.add (cwd.getChildFile (f));
         return juce::Result::ok();
     }
 
     if (options.outFormat.isNotEmpty())
-        return juce::Result::fail ("--format names the outputs' format with --out-dir; for one OUTPUT its extension does");
+        return juce::Result::fail (
+            "--format names the outputs' format with --out-dir; for one OUTPUT its extension does");
 
     if (files.isEmpty())
         return juce::Result::fail ("no output file given (usage: " + programName()
@@ -209,10 +213,7 @@ juce::Result parseCommandLine (const juce::StringArray& args, RenderOptions& opt
     return juce::Result::ok();
 }
 
-juce::String programName()
-{
-    return storedProgramName();
-}
+juce::String programName() { return storedProgramName(); }
 
 void setProgramName (const char* argv0)
 {
@@ -224,50 +225,57 @@ void setProgramName (const char* argv0)
 juce::String usageText()
 {
     const auto name = programName();
-    return "Usage: " + name + " [options] INPUT OUTPUT\n"
-           "       " + name + " [options] --out-dir DIR FILE...\n"
-           "       " + name + " [options] --demo OUTPUT\n"
-           "       " + name + " --list-presets\n"
-           "\n"
-           "Renders INPUT (a mono or stereo WAV, AIFF, FLAC or Ogg Vorbis file) through the Velmar Twin VST3\n"
-           "plug-in into OUTPUT, a WAV, AIFF or FLAC file by its extension, at the input's sample rate and\n"
-           "bit depth where the format has it (FLAC holds 16 or 24 bits; Ogg Vorbis input is written as\n"
-           "24-bit), and prints levels, gain reduction and gate activity per channel. Integer files keep\n"
-           "every sample the plug-in passes through (with --set power=off the output is bit-identical).\n"
-           "With --demo it renders a built-in demo: 8 s of drum-like hits over a noise floor, 48 kHz stereo,\n"
-           "24-bit. With --out-dir it renders each FILE to DIR under the same name, several at once, with\n"
-           "one line per file; a file that fails does not stop the others, and the run ends with the list\n"
-           "of failures and a non-zero exit.\n"
-           "\n"
-           "Options:\n"
-           "  --set ID=VALUE     set a parameter in plain units (see below); repeatable\n"
-           "  --preset NAME      start from a factory preset, or a user preset by its name or file name\n"
-           "  --state FILE       start from a saved plug-in state\n"
-           "  --sidechain FILE   feed FILE (mono or stereo, INPUT's sample rate) to the side-chain\n"
-           "                     input; the compressors listen to it with --set scExternal=on\n"
-           "  --plugin PATH      the .vst3 bundle to load (default: the first of ~/.vst3,\n"
-           "                     /usr/local/lib/vst3 and /usr/lib/vst3 that holds Velmar Twin.vst3,\n"
-           "                     else the one in the build tree)\n"
-           "  --demo             render the built-in demo instead of an INPUT file\n"
-           "  --out-dir DIR      render every FILE into the existing folder DIR, as DIR/<its name>\n"
-           "  --format FORMAT    with --out-dir: write wav, aiff or flac files, named <name>.<format>\n"
-           "  --jobs N           with --out-dir: render N files at once (default: one per core)\n"
-           "  --json             print the report as one JSON document on standard output\n"
-           "  --plot PNG         draw input and output levels, gain reduction and gate activity over\n"
-           "                     time into PNG; with --out-dir PNG is a folder for <name>.png per file\n"
-           "  --list-presets     list the factory and user presets, then exit\n"
-           "  -q, --quiet        print no report (warnings still go to standard error)\n"
-           "  -h, --help         show this text\n"
-           "  --version          show the version\n"
-           "\n"
-           "The state is restored first, then the preset, then each --set in order. A user preset sets\n"
-           "every parameter it does not name to its default, as the plug-in does; power, scExternal and\n"
-           "meterOut stay as they are. Settings the plug-in ignores (channel B's controls with link on,\n"
-           "attack and release in RMS mode, an unused side-chain) are reported on standard error.\n"
-           "Every output is written to a temporary file first: Ctrl-C stops a render and leaves no\n"
-           "half-written file, and any existing OUTPUT as it was.\n"
-           "\n"
-           "Parameters (ID, range and unit, default, what it does; switches take on/off or 1/0):\n"
-           + parameterTable();
+    return "Usage: " + name
+        + " [options] INPUT OUTPUT\n"
+          "       "
+        + name
+        + " [options] --out-dir DIR FILE...\n"
+          "       "
+        + name
+        + " [options] --demo OUTPUT\n"
+          "       "
+        + name
+        + " --list-presets\n"
+          "\n"
+          "Renders INPUT (a mono or stereo WAV, AIFF, FLAC or Ogg Vorbis file) through the Velmar Twin VST3\n"
+          "plug-in into OUTPUT, a WAV, AIFF or FLAC file by its extension, at the input's sample rate and\n"
+          "bit depth where the format has it (FLAC holds 16 or 24 bits; Ogg Vorbis input is written as\n"
+          "24-bit), and prints levels, gain reduction and gate activity per channel. Integer files keep\n"
+          "every sample the plug-in passes through (with --set power=off the output is bit-identical).\n"
+          "With --demo it renders a built-in demo: 8 s of drum-like hits over a noise floor, 48 kHz stereo,\n"
+          "24-bit. With --out-dir it renders each FILE to DIR under the same name, several at once, with\n"
+          "one line per file; a file that fails does not stop the others, and the run ends with the list\n"
+          "of failures and a non-zero exit.\n"
+          "\n"
+          "Options:\n"
+          "  --set ID=VALUE     set a parameter in plain units (see below); repeatable\n"
+          "  --preset NAME      start from a factory preset, or a user preset by its name or file name\n"
+          "  --state FILE       start from a saved plug-in state\n"
+          "  --sidechain FILE   feed FILE (mono or stereo, INPUT's sample rate) to the side-chain\n"
+          "                     input; the compressors listen to it with --set scExternal=on\n"
+          "  --plugin PATH      the .vst3 bundle to load (default: the first of ~/.vst3,\n"
+          "                     /usr/local/lib/vst3 and /usr/lib/vst3 that holds Velmar Twin.vst3,\n"
+          "                     else the one in the build tree)\n"
+          "  --demo             render the built-in demo instead of an INPUT file\n"
+          "  --out-dir DIR      render every FILE into the existing folder DIR, as DIR/<its name>\n"
+          "  --format FORMAT    with --out-dir: write wav, aiff or flac files, named <name>.<format>\n"
+          "  --jobs N           with --out-dir: render N files at once (default: one per core)\n"
+          "  --json             print the report as one JSON document on standard output\n"
+          "  --plot PNG         draw input and output levels, gain reduction and gate activity over\n"
+          "                     time into PNG; with --out-dir PNG is a folder for <name>.png per file\n"
+          "  --list-presets     list the factory and user presets, then exit\n"
+          "  -q, --quiet        print no report (warnings still go to standard error)\n"
+          "  -h, --help         show this text\n"
+          "  --version          show the version\n"
+          "\n"
+          "The state is restored first, then the preset, then each --set in order. A user preset sets\n"
+          "every parameter it does not name to its default, as the plug-in does; power, scExternal and\n"
+          "meterOut stay as they are. Settings the plug-in ignores (channel B's controls with link on,\n"
+          "attack and release in RMS mode, an unused side-chain) are reported on standard error.\n"
+          "Every output is written to a temporary file first: Ctrl-C stops a render and leaves no\n"
+          "half-written file, and any existing OUTPUT as it was.\n"
+          "\n"
+          "Parameters (ID, range and unit, default, what it does; switches take on/off or 1/0):\n"
+        + parameterTable();
 }
 } // namespace velmar::render

@@ -13,24 +13,24 @@ struct ParameterSetting
 // What the command line asks for. Paths are absolute, resolved against the working folder.
 struct RenderOptions
 {
-    juce::File input;           // none: render the built-in demo (or a batch, with outDir)
+    juce::File input; // none: render the built-in demo (or a batch, with outDir)
     juce::File output;
     juce::Array<juce::File> inputs; // with outDir: every file to render
-    juce::File outDir;          // none: one INPUT to one OUTPUT
-    juce::String outFormat;     // with outDir: "wav", "aiff" or "flac"; empty keeps each name
-    int jobs = 0;               // plug-in instances at once; 0: one per core
-    juce::File plot;            // none: no picture; with outDir a folder for one per file
-    bool json = false;          // the report as JSON on stdout
-    juce::File sidechain;       // none: side-chain bus disabled
-    juce::File state;           // none: no saved state to restore
-    juce::File plugin;          // none: the installed bundle, else the built one
-    juce::String preset;        // empty: no preset
+    juce::File outDir; // none: one INPUT to one OUTPUT
+    juce::String outFormat; // with outDir: "wav", "aiff" or "flac"; empty keeps each name
+    int jobs = 0; // plug-in instances at once; 0: one per core
+    juce::File plot; // none: no picture; with outDir a folder for one per file
+    bool json = false; // the report as JSON on stdout
+    juce::File sidechain; // none: side-chain bus disabled
+    juce::File state; // none: no saved state to restore
+    juce::File plugin; // none: the installed bundle, else the built one
+    juce::String preset; // empty: no preset
     juce::Array<ParameterSetting> settings;
-    bool demo = false;          // asked for by name, so a lone file name is never overwritten
+    bool demo = false; // asked for by name, so a lone file name is never overwritten
     bool quiet = false;
     bool showHelp = false;
     bool showVersion = false;
-    bool listPresets = false;   // print the presets the plug-in offers instead of rendering
+    bool listPresets = false; // print the presets the plug-in offers instead of rendering
 
     bool isBatch() const { return outDir != juce::File(); }
     bool rendersDemo() const { return ! isBatch() && input == juce::File(); }

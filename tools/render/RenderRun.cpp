@@ -18,10 +18,7 @@ juce::String percentText (const std::optional<double>& share)
     return share ? juce::String (100.0 * *share, 1) + "%" : juce::String ("-");
 }
 
-juce::String decibelText (const std::optional<double>& db)
-{
-    return db ? juce::String (*db, 1) : juce::String ("-");
-}
+juce::String decibelText (const std::optional<double>& db) { return db ? juce::String (*db, 1) : juce::String ("-"); }
 
 // "drums.wav -> /out/drums.wav: WAV, 24-bit integer, 12.40 s; GR max A 8.2, B 7.9 dB; gated A 12.0%, B 3.0%"
 juce::String oneLineSummary (const RenderOutcome& outcome)
@@ -35,8 +32,8 @@ juce::String oneLineSummary (const RenderOutcome& outcome)
         gated.add (name + " " + percentText (s.gatedShare));
     }
     return outcome.name + " -> " + outcome.target.output.getFullPathName() + ": " + outcome.outputFormat + ", "
-           + outcome.outputSampleFormat.describe() + ", " + juce::String (outcome.seconds, 2) + " s; GR max "
-           + reduction.joinIntoString (", ") + " dB; gated " + gated.joinIntoString (", ");
+        + outcome.outputSampleFormat.describe() + ", " + juce::String (outcome.seconds, 2) + " s; GR max "
+        + reduction.joinIntoString (", ") + " dB; gated " + gated.joinIntoString (", ");
 }
 
 juce::String fullReport (const RenderOutcome& outcome)
@@ -57,10 +54,7 @@ juce::String fullReport (const RenderOutcome& outcome)
 
 RenderRun::RenderRun (RenderOptions opts) : options (std::move (opts)), progress (ProgressBar::isTerminal()) {}
 
-RenderRun::~RenderRun()
-{
-    stopTimer();
-}
+RenderRun::~RenderRun() { stopTimer(); }
 
 void RenderRun::start()
 {
@@ -70,8 +64,8 @@ void RenderRun::start()
     if (auto planned = planTargets(); planned.failed())
         return stop (planned);
 
-    maxJobs = juce::jmax (1, juce::jmin ((int) targets.size(),
-                                         options.jobs > 0 ? options.jobs : juce::SystemStats::getNumCpus()));
+    maxJobs = juce::jmax (
+        1, juce::jmin ((int) targets.size(), options.jobs > 0 ? options.jobs : juce::SystemStats::getNumCpus()));
     launchMore();
     startTimer (pollMilliseconds);
 }
@@ -246,6 +240,7 @@ void RenderRun::stop (const juce::Result& result)
 void RenderRun::warn (const juce::String& name, const juce::String& message)
 {
     progress.clear();
-    std::cerr << programName() << ": warning: " << (name.isEmpty() ? juce::String() : name + ": ") << message << std::endl;
+    std::cerr << programName() << ": warning: " << (name.isEmpty() ? juce::String() : name + ": ") << message
+              << std::endl;
 }
 } // namespace velmar::render

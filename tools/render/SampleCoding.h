@@ -15,20 +15,14 @@ struct SampleFormat
     bool operator== (const SampleFormat& other) const { return bits == other.bits && isFloat == other.isFloat; }
 
     // "16-bit integer", "32-bit float"
-    juce::String describe() const
-    {
-        return juce::String (bits) + "-bit " + (isFloat ? "float" : "integer");
-    }
+    juce::String describe() const { return juce::String (bits) + "-bit " + (isFloat ? "float" : "integer"); }
 };
 
 // Integer samples travel as the framework's readers deliver them: left-justified in 32 bits.
 // Reading and writing scale by the same power of two, so every integer code maps to a float and
 // back to itself. (The framework's own conversions read by 2^31 but write by 2^31 - 1, which
 // moves about a third of the samples of a 16-bit file one code down on the way through.)
-inline float floatFromInteger (int leftJustified) noexcept
-{
-    return (float) leftJustified * (1.0f / 2147483648.0f);
-}
+inline float floatFromInteger (int leftJustified) noexcept { return (float) leftJustified * (1.0f / 2147483648.0f); }
 
 // The nearest code of a `bits`-wide integer, left-justified; full scale clips to the largest
 // code, and a NaN (which no code stands for) becomes silence.

@@ -68,7 +68,8 @@ juce::Result SavedState::read (const juce::File& stateFile)
             binary.writeInt ((int) text.getNumBytesAsUTF8());
             binary.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
             binary.writeByte (0);
-            data = xml->hasTagName (pluginTreeTag) ? wrapForHostedInstance (binary.getMemoryBlock()) : binary.getMemoryBlock();
+            data = xml->hasTagName (pluginTreeTag) ? wrapForHostedInstance (binary.getMemoryBlock())
+                                                   : binary.getMemoryBlock();
             return juce::Result::ok();
         }
 

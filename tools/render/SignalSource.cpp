@@ -48,8 +48,8 @@ std::unique_ptr<SignalSource> unreadableSamples (const juce::String& role, const
                                                  juce::String& error)
 {
     error = role + " " + path + " is a " + container + " file in " + sampleFormat
-            + " samples, which the renderer does not read; it reads 8-, 16-, 24- and"
-            + " 32-bit integer and 32-bit float samples (convert it to one of those first)";
+        + " samples, which the renderer does not read; it reads 8-, 16-, 24- and"
+        + " 32-bit integer and 32-bit float samples (convert it to one of those first)";
     return {};
 }
 } // namespace
@@ -87,7 +87,7 @@ std::unique_ptr<SignalSource> SignalSource::open (const juce::File& file, const 
     if (header.container == "Ogg")
     {
         error = role + " " + path + " is an Ogg file with " + header.sampleFormat
-                + ", which the renderer does not read; it reads Ogg Vorbis (convert it to WAV or FLAC first)";
+            + ", which the renderer does not read; it reads Ogg Vorbis (convert it to WAV or FLAC first)";
         return {};
     }
 
@@ -131,7 +131,7 @@ std::unique_ptr<SignalSource> SignalSource::open (const juce::File& file, const 
         if (reader->lengthInSamples / mostSamplesPerByte > file.getSize())
         {
             error = role + " " + path + " is damaged: it claims " + juce::String (reader->lengthInSamples)
-                    + " samples in " + juce::String (file.getSize()) + " bytes";
+                + " samples in " + juce::String (file.getSize()) + " bytes";
             return {};
         }
 
@@ -161,7 +161,8 @@ juce::String SignalSource::describe() const
 {
     const auto container = format != nullptr ? formatName (*format) : juce::String ("generated");
     return name + ": " + container + ", " + juce::String (numChannels) + " ch, " + juce::String ((int) sampleRate)
-           + " Hz, " + (lossy ? juce::String ("lossy") : sampleFormat.describe()) + ", " + juce::String (getSeconds(), 2) + " s";
+        + " Hz, " + (lossy ? juce::String ("lossy") : sampleFormat.describe()) + ", " + juce::String (getSeconds(), 2)
+        + " s";
 }
 
 bool SignalSource::read (juce::AudioBuffer<float>& dest, int destChannel, juce::int64 position, int numSamples,
