@@ -41,6 +41,8 @@ test_packages=(
   # the sanitizer and fuzzing stage: Clang with its sanitizer and libFuzzer runtimes, and the
   # symbolizer that turns their reports into file and line
   clang libclang-rt-14-dev llvm
+  # the check that the sources follow .clang-format
+  clang-format
 )
 
 case "$profile" in

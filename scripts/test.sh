@@ -20,6 +20,9 @@ if skip VELMAR_SKIP_SETUP; then
 else
   bash "$root/scripts/setup.sh" test
 fi
+# The sources follow .clang-format, before anything is built.
+bash "$root/scripts/check-format.sh"
+
 VELMAR_TESTS=on bash "$root/scripts/build.sh"
 
 # The Windows x64 VST3, cross-built with MinGW-w64; checked for its exports and that it imports
