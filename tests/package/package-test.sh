@@ -127,7 +127,7 @@ status="$(dpkg-query --admindir="$root/var/lib/dpkg" -W -f='${Status}' velmar-tw
 expect_layout "$root/usr"
 
 # The build tree keeps what the package strips.
-readelf -S "$built_vst3/${vst3_binary#lib/vst3/Velmar Twin.vst3/}" | grep -q '\.symtab' \
+readelf -S "$built_vst3/${vst3_binary#lib/vst3/Velmar Twin.vst3/}" | grep '\.symtab' > /dev/null \
   || fail "the VST3 module in the build tree has lost its symbols"
 
 # Each NEEDED library, found where the dynamic loader finds it, must belong to a package in Depends.
