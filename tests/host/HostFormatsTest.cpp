@@ -206,6 +206,9 @@ TEST_P (HostedFormatTest, ProgramsAreTheFactoryPresetsAndSelectingOneMovesThePar
 
     plugin->setCurrentProgram (roomSmash);
     settle (*plugin);
+    // The values come back from the plug-in's own message thread; a loaded machine may need longer.
+    velmar::hosttest::runMessagesUntil ([this] { return std::abs (shownNumber (param ("output_B")) - 10.0f) < 1e-3f; },
+                                        3000);
     struct Case
     {
         const char* id;

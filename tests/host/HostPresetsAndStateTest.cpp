@@ -38,6 +38,27 @@ protected:
 
     juce::String text (const char* id) { return param (id).getCurrentValueAsText(); }
 
+    struct Shown
+    {
+        const char* id;
+        const char* text;
+    };
+
+    // Values a program change sets reach the host from the plug-in's own message thread, so the
+    // host's view catches up within a few messages, later on a loaded machine: wait for it.
+    void settleUntilShown (std::initializer_list<Shown> expected)
+    {
+        settle (*plugin);
+        velmar::hosttest::runMessagesUntil (
+            [&] {
+                for (const auto& e : expected)
+                    if (text (e.id) != e.text)
+                        return false;
+                return true;
+            },
+            3000);
+    }
+
     std::vector<float> ownValues (juce::AudioPluginInstance& instance)
     {
         std::vector<float> v;
@@ -88,24 +109,29 @@ TEST_F (HostPresetsAndState, TheProgramListIsTheFactoryList)
 TEST_F (HostPresetsAndState, SelectingAProgramChangesTheParametersTheHostSees)
 {
     plugin->setCurrentProgram (5); // Room Smash
-    settle (*plugin);
+    const std::initializer_list<Shown> roomSmash = { { "threshold_A", "-30.0 dBu" },
+                                                     { "threshold_B", "-30.0 dBu" },
+                                                     { "ratio_A", "19.9402:1" },
+                                                     { "attack_B", "0.5 ms" },
+                                                     { "release_A", "0.05 s" },
+                                                     { "output_B", "10.0 dB" },
+                                                     { "hard_A", "On" },
+                                                     { "link", "On" },
+                                                     { "power", "On" },
+                                                     { "scExternal", "Internal" } };
+    settleUntilShown (roomSmash);
     EXPECT_EQ (plugin->getCurrentProgram(), 5);
-
-    struct Case
-    {
-        const char* id;
-        const char* text;
-    };
-    for (const auto& c :
-         { Case { "threshold_A", "-30.0 dBu" }, Case { "threshold_B", "-30.0 dBu" }, Case { "ratio_A", "19.9402:1" },
-           Case { "attack_B", "0.5 ms" }, Case { "release_A", "0.05 s" }, Case { "output_B", "10.0 dB" },
-           Case { "hard_A", "On" }, Case { "link", "On" }, Case { "power", "On" }, Case { "scExternal", "Internal" } })
+    for (const auto& c : roomSmash)
         EXPECT_EQ (text (c.id), c.text) << c.id;
 
     plugin->setCurrentProgram (22); // Noise Gate Only
-    settle (*plugin);
-    for (const auto& c : { Case { "threshold_A", "20.0 dBu" }, Case { "ratio_B", "1.0:1" },
-                           Case { "gate_A", "-45.0 dBu" }, Case { "gateRate_B", "100 ms" }, Case { "link", "Off" } })
+    const std::initializer_list<Shown> noiseGateOnly = { { "threshold_A", "20.0 dBu" },
+                                                         { "ratio_B", "1.0:1" },
+                                                         { "gate_A", "-45.0 dBu" },
+                                                         { "gateRate_B", "100 ms" },
+                                                         { "link", "Off" } };
+    settleUntilShown (noiseGateOnly);
+    for (const auto& c : noiseGateOnly)
         EXPECT_EQ (text (c.id), c.text) << c.id;
 
     plugin->setCurrentProgram (0);
@@ -149,12 +175,12 @@ TEST_F (HostPresetsAndState, AProgramChangeFromAnotherThreadReachesTheHostWithou
     plugin->addListener (&counter);
 
     std::thread ([this] { plugin->setCurrentProgram (5); }).join(); // Room Smash
-    settle (*plugin);
+    settleUntilShown ({ { "threshold_B", "-30.0 dBu" }, { "output_B", "10.0 dB" } });
     EXPECT_EQ (text ("threshold_B"), "-30.0 dBu");
     EXPECT_EQ (text ("output_B"), "10.0 dB");
 
     plugin->setCurrentProgram (22); // Noise Gate Only, from the host's message thread
-    settle (*plugin);
+    settleUntilShown ({ { "gate_A", "-45.0 dBu" }, { "link", "Off" } });
     EXPECT_EQ (text ("gate_A"), "-45.0 dBu");
     EXPECT_EQ (text ("link"), "Off");
 
