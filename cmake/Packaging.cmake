@@ -137,6 +137,11 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# CPack stamps the build machine's architecture (dpkg --print-architecture) on the package; a tree
+# cross-built for ARM64 holds arm64 binaries, and Debian's Depends names are the same there.
+if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
+endif()
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
 # The summary above is the synopsis; CPack indents this as the extended description.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Velmar Twin compresses, limits and gates two channels, as dual mono or as a

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Cross-builds the Linux ARM64 (aarch64) VST3 and LV2 bundles in ./build-arm64 with Debian's cross
-# toolchain and the framework's libraries for arm64 (multiarch), then checks them under Debian's
-# qemu-user: the VST3 module loaded by an arm64 probe that processes audio through it (as a host
-# does), the LV2 module loaded by the framework's own manifest helper during the build, and the DSP
-# engine's tests (its NEON path against the reference model and stored output) built for arm64.
+# Cross-builds the Linux ARM64 (aarch64) VST3 and LV2 bundles, the Standalone application and the
+# renderer in ./build-arm64 with Debian's cross toolchain and the framework's libraries for arm64
+# (multiarch), packs them into an arm64 .deb with the same CPack packaging as x86-64, and checks
+# them under Debian's qemu-user: the DSP engine's tests (its NEON path against the reference model
+# and stored output) built for arm64; two arm64 probes, one loading the VST3 module as a host does,
+# one loading the LV2 bundle through the framework's LV2 hosting, each processing a loud tone,
+# which both formats must bring to the same level; the same probes on the bundles as the package
+# installs them (stripped), and the package's renderer on its built-in demo.
 #
 # Safe to run again: the architecture, the packages and the configured tree are only added when
 # missing, and every compile runs under the shared build lock.
@@ -28,13 +31,15 @@ locked() { if [ "$lock" = none ]; then "$@"; else flock "$lock" "$@"; fi; }
 sudo=; [ "$(id -u)" -eq 0 ] || sudo=sudo
 
 # The cross compiler and emulator for this machine, and the arm64 builds of the libraries the
-# framework links (those of scripts/setup.sh, plus the image libraries its pkg-config asks for)
-# and of GoogleTest for the DSP tests.
+# framework links (those of scripts/setup.sh, plus the image libraries its pkg-config asks for),
+# of the codecs the renderer's hosting library links (the LV2 probe's too) and of GoogleTest for
+# the DSP tests.
 packages=(
   crossbuild-essential-arm64 qemu-user
   libfreetype-dev:arm64 libfontconfig1-dev:arm64 libx11-dev:arm64 libxext-dev:arm64
   libxinerama-dev:arm64 libxrandr-dev:arm64 libxcursor-dev:arm64 libasound2-dev:arm64
   libpng-dev:arm64 libjpeg-dev:arm64 zlib1g-dev:arm64
+  libflac-dev:arm64 libvorbis-dev:arm64 libogg-dev:arm64
   libgtest-dev:arm64 libstdc++6:arm64
 )
 
@@ -57,17 +62,18 @@ fi
 elapsed "packages" "$t0"
 
 t0=$(date +%s)
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  mkdir -p "$build"
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/aarch64-linux-gnu.cmake" \
-    -DVELMAR_BUILD_TESTS=OFF -DVELMAR_BUILD_TOOLS=OFF > "$build/configure.log" 2>&1 \
-    || { cat "$build/configure.log"; exit 1; }
-fi
+# Configured every time, which takes a second once the tree exists, so a tree made with other
+# options picks these up. The tools are built for the renderer in the package and for the hosting
+# library the LV2 probe links; the x86-64 test programs are not.
+mkdir -p "$build"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/aarch64-linux-gnu.cmake" \
+  -DVELMAR_BUILD_TESTS=OFF -DVELMAR_BUILD_TOOLS=ON > "$build/configure.log" 2>&1 \
+  || { cat "$build/configure.log"; exit 1; }
 # The LV2 target's last step runs the framework's manifest helper, built for arm64, under the
 # emulator: it loads the arm64 module and writes the bundle's Turtle files from what it reports.
-locked cmake --build "$build" -j "$jobs" --target VelmarTwin_VST3 VelmarTwin_LV2 velmar_bundle_probe velmar_dsp_tests
-elapsed "VST3, LV2, bundle probe and DSP tests cross-build" "$t0"
+locked cmake --build "$build" -j "$jobs"
+elapsed "cross-build (plug-ins, Standalone, renderer, probes, DSP tests)" "$t0"
 
 artefacts="$build/VelmarTwin_artefacts/Release"
 vst3="$artefacts/VST3/Velmar Twin.vst3/Contents/aarch64-linux/Velmar Twin.so"
@@ -97,15 +103,36 @@ done
 # The helper writes the module's name as a relative URI, its space escaped.
 grep -q 'lv2:binary <libVelmar%20Twin.so>' "$lv2/manifest.ttl" || fail "manifest.ttl does not name the module"
 
-t0=$(date +%s)
-# Bounded: a module that never finishes starting must fail the stage, not stall it.
-if timeout 300 "${emulate[@]}" "$build/tests/arm64/velmar_bundle_probe" "$vst3" > "$build/bundle-probe.log" 2>&1; then
-  sed 's/^/arm64: VST3 under qemu: /' "$build/bundle-probe.log"
-else
-  cat "$build/bundle-probe.log"
-  fail "the VST3 module does not load or process under qemu"
-fi
-elapsed "VST3 load and processing under qemu" "$t0"
+# One probe under the emulator, its report prefixed; bounded, as a module that never finishes
+# starting must fail the stage, not stall it.
+run_probe() { # what, log, program, argument
+  if timeout 300 "${emulate[@]}" "$build/tests/arm64/$3" "$4" > "$2" 2>&1; then
+    sed "s/^/arm64: $1 under qemu: /" "$2"
+  else
+    cat "$2"
+    fail "the $1 does not load or process under qemu"
+  fi
+}
+# The output level on a probe's gain-reduction line, empty if it never got that far.
+output_level() { sed -n 's/.*gain reduction: .*, out \(.*\) dBFS$/\1/p' "$1"; }
+
+# Both probes on one copy of the bundles. The VST3 and the LV2 module wrap the same processor, so
+# the same tone must leave them at the same level.
+probe_bundles() { # which copy, VST3 module, LV2 bundle
+  local t0 log="$build/probe-$1" vst3_level lv2_level
+  t0=$(date +%s)
+  run_probe "$1 VST3" "$log-vst3.log" velmar_bundle_probe "$2"
+  run_probe "$1 LV2" "$log-lv2.log" velmar_lv2_probe "$3"
+  vst3_level="$(output_level "$log-vst3.log")"
+  lv2_level="$(output_level "$log-lv2.log")"
+  if [ -n "$vst3_level" ] && [ "$vst3_level" = "$lv2_level" ]; then
+    echo "arm64: the $1 VST3 and LV2 bring the tone to the same level, $vst3_level dBFS"
+  else
+    fail "the $1 VST3 brings the tone to ${vst3_level:-no level}, the LV2 to ${lv2_level:-no level}"
+  fi
+  elapsed "$1 VST3 and LV2 loading and processing under qemu" "$t0"
+}
+probe_bundles built "$vst3" "$lv2"
 
 t0=$(date +%s)
 if timeout 1800 "${emulate[@]}" "$build/tests/arm64/velmar_dsp_tests" --gtest_brief=1 > "$build/dsp-tests-qemu.log" 2>&1; then
@@ -115,6 +142,54 @@ else
   fail "DSP tests under qemu"
 fi
 elapsed "DSP tests under qemu" "$t0"
+
+# The .deb, made by the x86-64 package's own CPack rules (which name the architecture for a
+# cross-built tree), unpacked into a scratch root: every program and module in it is AArch64, the
+# stripped bundles load and process as the built ones do, and the programs start.
+t0=$(date +%s)
+rm -rf "$build/packages" "$build/package-root"
+if locked cpack --config "$build/CPackConfig.cmake" -B "$build/packages" > "$build/cpack.log" 2>&1; then
+  deb="$(find "$build/packages" -maxdepth 1 -name '*_arm64.deb' | head -n 1)"
+else
+  cat "$build/cpack.log"
+  deb=
+fi
+if [ -z "$deb" ]; then
+  fail "cpack made no arm64 .deb"
+else
+  echo "arm64: package $(basename "$deb") ($(du -h "$deb" | cut -f1))"
+  [ "$(dpkg-deb -f "$deb" Architecture)" = arm64 ] || fail "the package's architecture is $(dpkg-deb -f "$deb" Architecture)"
+  packaged="$build/package-root"
+  dpkg-deb -x "$deb" "$packaged"
+  packaged_vst3="$packaged/usr/lib/vst3/Velmar Twin.vst3/Contents/aarch64-linux/Velmar Twin.so"
+  packaged_lv2="$packaged/usr/lib/lv2/Velmar Twin.lv2"
+  for file in "$packaged_vst3" "$packaged_lv2/libVelmar Twin.so" "$packaged/usr/bin/velmar-twin" \
+    "$packaged/usr/bin/velmar-render"; do
+    if [ -f "$file" ] && "$triple-readelf" -h "$file" | grep -qE 'Machine:\s+AArch64'; then
+      echo "arm64: package holds AArch64 ${file#"$packaged"}"
+    else
+      fail "the package has no AArch64 ${file#"$packaged"}"
+    fi
+  done
+  probe_bundles packaged "$packaged_vst3" "$packaged_lv2"
+  # The renderer hosts the VST3 through the framework; its home is private, as it looks for user
+  # presets there.
+  mkdir -p "$packaged/home"
+  if HOME="$packaged/home" timeout 300 "${emulate[@]}" "$packaged/usr/bin/velmar-render" --quiet \
+    --plugin "$packaged/usr/lib/vst3/Velmar Twin.vst3" --demo "$packaged/home/demo.wav" > "$build/render.log" 2>&1 \
+    && [ -s "$packaged/home/demo.wav" ]; then
+    echo "arm64: the packaged velmar-render renders its demo through the packaged VST3 under qemu"
+  else
+    cat "$build/render.log"
+    fail "the packaged velmar-render does not render its demo under qemu"
+  fi
+  if version="$(timeout 60 "${emulate[@]}" "$packaged/usr/bin/velmar-twin" --version 2>&1)"; then
+    echo "arm64: the packaged Standalone application starts under qemu: $version"
+  else
+    fail "the packaged Standalone application does not start under qemu: $version"
+  fi
+fi
+elapsed "arm64 .deb and its checks" "$t0"
 
 elapsed "ARM64 stage" "$started"
 exit "$failed"

@@ -5,6 +5,7 @@
 # For a quicker local run, stages can be left out:
 #   VELMAR_SKIP_SETUP=1        no package check (the machine is already set up)
 #   VELMAR_SKIP_WINDOWS=1      no Windows cross-build and Wine check
+#   VELMAR_SKIP_ARM64=1        no ARM64 cross-build, .deb and qemu check
 #   VELMAR_SKIP_SANITIZERS=1   no sanitizer and fuzzing stage
 # CI (CI=true) ignores them and runs every stage.
 set -euo pipefail
@@ -31,6 +32,15 @@ if skip VELMAR_SKIP_WINDOWS; then
   echo "test: Windows build skipped (VELMAR_SKIP_WINDOWS=1)"
 else
   bash "$root/scripts/windows-build.sh"
+fi
+
+# The Linux ARM64 plug-ins, Standalone application, renderer and .deb, cross-built for aarch64;
+# under qemu-user the DSP tests built for arm64 run, and the VST3 and the LV2 bundle (as built and
+# as packaged) are loaded as hosts load them and process audio.
+if skip VELMAR_SKIP_ARM64; then
+  echo "test: ARM64 build skipped (VELMAR_SKIP_ARM64=1)"
+else
+  bash "$root/scripts/arm64-build.sh"
 fi
 
 xvfb-run -a --server-args="-screen 0 1920x1080x24" \

@@ -8,12 +8,11 @@
 
 #include <dlfcn.h>
 
-#include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "ProbeSignal.h"
 #include "pluginterfaces/base/funknown.h"
 #include "pluginterfaces/base/ipluginbase.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
@@ -27,24 +26,10 @@ DEF_CLASS_IID (IAudioProcessor)
 } // namespace Steinberg::Vst
 
 using namespace Steinberg;
+using namespace velmar::probe;
 
 namespace
 {
-int failures = 0;
-
-void check (bool ok, const char* what, const std::string& seen)
-{
-    std::printf ("%s %s: %s\n", ok ? "ok  " : "FAIL", what, seen.c_str());
-    failures += ok ? 0 : 1;
-}
-
-std::string decibels (float peak)
-{
-    char text[32];
-    std::snprintf (text, sizeof text, "%.2f dBFS", peak > 0.0f ? 20.0 * std::log10 (peak) : -999.0);
-    return text;
-}
-
 // One processor: set up, activated, fed a loud tone whose level the compressor has to bring down
 // (its default threshold sits far below it), torn down again.
 void processAudio (Vst::IComponent& component)
@@ -55,8 +40,6 @@ void processAudio (Vst::IComponent& component)
     if (processor == nullptr)
         return;
 
-    constexpr int blockSize = 512, blocks = 40;
-    constexpr double sampleRate = 48000.0;
     Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, blockSize, sampleRate };
     check (processor->canProcessSampleSize (Vst::kSample32) == kResultTrue, "32-bit samples", "accepted");
     check (processor->setupProcessing (setup) == kResultOk, "setupProcessing", "48 kHz, 512 samples");
@@ -88,35 +71,27 @@ void processAudio (Vst::IComponent& component)
     data.inputs = &inputBus;
     data.outputs = &outputBus;
 
-    float peakIn = 0.0f, peakOutLastBlock = 0.0f;
-    bool finite = true, everyCallOk = true;
+    Levels levels;
+    bool everyCallOk = true;
     long long n = 0;
     for (int b = 0; b < blocks; ++b)
     {
         for (int i = 0; i < blockSize; ++i, ++n)
         {
-            const auto x =
-                static_cast<float> (0.9 * std::sin (2.0 * M_PI * 1000.0 * static_cast<double> (n) / sampleRate));
-            in[0][static_cast<size_t> (i)] = x;
-            in[1][static_cast<size_t> (i)] = 0.5f * x;
-            peakIn = std::fmax (peakIn, std::fabs (x));
+            in[0][static_cast<size_t> (i)] = leftSample (n);
+            in[1][static_cast<size_t> (i)] = rightSample (n);
+            levels.input (leftSample (n));
         }
         everyCallOk = processor->process (data) == kResultOk && everyCallOk;
 
-        peakOutLastBlock = 0.0f;
+        levels.startOutputBlock();
         for (auto& channel : out)
             for (auto y : channel)
-            {
-                finite = finite && std::isfinite (y);
-                peakOutLastBlock = std::fmax (peakOutLastBlock, std::fabs (y));
-            }
+                levels.output (y);
     }
 
     check (everyCallOk, "process", std::to_string (blocks) + " blocks of " + std::to_string (blockSize));
-    check (finite, "output", finite ? "finite" : "holds NaN or infinity");
-    check (peakOutLastBlock > 1.0e-4f, "output level", decibels (peakOutLastBlock) + " (not silent)");
-    check (peakOutLastBlock < peakIn * 0.9f, "gain reduction",
-           "in " + decibels (peakIn) + ", out " + decibels (peakOutLastBlock));
+    levels.checkOutput();
 
     processor->setProcessing (false);
     check (component.setActive (false) == kResultOk, "setActive", "off");
