@@ -77,4 +77,10 @@ inline F4 gainOfReductionDb (F4 reductionDb) noexcept
     const F4 y = reductionDb * broadcast (minusLog2Of10Over20);
     return exp2InRange (maxOf (y, broadcast (-125.0f))); // far below audibility; keeps the result normal
 }
+
+// 10^(dB / 20) of one value (dB <= 0), for the serial loop.
+inline float gainOfDb (float dB) noexcept
+{
+    return simd::firstLane (gainOfReductionDb (simd::broadcast (-dB)));
+}
 } // namespace velmar::dsp::fastmath

@@ -101,11 +101,11 @@ Gate::Thresholds Gate::thresholdsFor (float thresholdDbfs) noexcept
     return t;
 }
 
-[[gnu::noinline]] float Gate::closingStep (float gain, float stepDb) noexcept
+[[gnu::noinline]] void Gate::startRamp (State& s, float stepDb) noexcept
 {
-    float d = gain == 0.0f ? -100.0f : 20.0f * std::log10 (gain);
-    d = d < -100.0f ? -100.0f : d;
-    const float next = d - stepDb;
-    return next > -80.0f ? std::pow (10.0f, next / 20.0f) : 0.0f;
+    const float start = s.gain == 0.0f ? -100.0f : 20.0f * std::log10 (s.gain);
+    s.rampDb = static_cast<double> (start < -100.0f ? -100.0f : start) - static_cast<double> (stepDb);
+    s.ramping = true;
+    s.gain = s.rampDb > -80.0 ? std::pow (10.0f, static_cast<float> (s.rampDb) / 20.0f) : 0.0f;
 }
 } // namespace velmar::dsp

@@ -6,6 +6,7 @@
 // it closes: the gain falls 80 dB per gate-rate period, in equal steps in dB, and then drops to
 // exactly 0. One step per sample, inlined into the engine's serial loop.
 
+#include "FastMath.h"
 #include "Levels.h"
 
 namespace velmar::dsp
@@ -32,6 +33,11 @@ public:
         float level = 0.0f; // the follower, linear
         float gain = 1.0f;
         bool open = true;
+        // While a closing ramp runs, where it stands in dB: each step goes on from there rather
+        // than from the logarithm of the gain. Double, so a ramp of 384000 steps (2 s at 192 kHz)
+        // still falls in equal steps.
+        double rampDb = 0.0;
+        bool ramping = false;
     };
 
     Gate() = default;
@@ -65,20 +71,33 @@ public:
 
         if (opening)
         {
+            s.ramping = false;
             if (s.gain != 1.0f) // 1 is a fixed point of the opening step
                 s.gain = 1.0f - (1.0f - s.gain) * openCoeff;
         }
         else if (s.gain != 0.0f) // and 0 of the closing one
         {
-            s.gain = closingStep (s.gain, closeStepDb);
+            if (s.ramping)
+                continueRamp (s, closeStepDb);
+            else
+                startRamp (s, closeStepDb);
         }
         return s.gain;
     }
 
-    // One step down the closing ramp. It keeps the log10f / powf round trip, whose rounding decides
-    // the exact sample at which the gain drops to 0, rather than a constant multiplier that drifts
-    // on long ramps; out of line, as it is the rare path.
-    static float closingStep (float gain, float stepDb) noexcept;
+    // The first step down a closing ramp, from the dB of the gain where it starts (log10f, and
+    // powf for the gain). Out of line, as it runs once per ramp.
+    static void startRamp (State& s, float stepDb) noexcept;
+
+    // Every further step goes on from the ramp's own dB, so the ramp falls in exactly equal steps
+    // and drops to 0 at the step that reaches -80 dB; taking the logarithm of the float gain anew
+    // at each step would drift (a tenth of a dB, hundreds of samples early at the slowest rates).
+    // The vector exponential turns it into a gain, a few ulps from powf.
+    static void continueRamp (State& s, float stepDb) noexcept
+    {
+        s.rampDb -= static_cast<double> (stepDb);
+        s.gain = s.rampDb > -80.0 ? fastmath::gainOfDb (static_cast<float> (s.rampDb)) : 0.0f;
+    }
 
 private:
     bool enabled = false;

@@ -72,6 +72,8 @@ inline I4 shiftRightArithmetic23 (I4 a) noexcept { return { _mm_srai_epi32 (a.v,
 inline I4 shiftLeft23 (I4 a) noexcept { return { _mm_slli_epi32 (a.v, 23) }; }
 inline F4 toFloat (I4 a) noexcept { return { _mm_cvtepi32_ps (a.v) }; }
 
+inline float firstLane (F4 a) noexcept { return _mm_cvtss_f32 (a.v); }
+
 inline float horizontalMax (F4 a) noexcept
 {
     alignas (16) float lanes[4];
@@ -126,6 +128,8 @@ inline I4 operator- (I4 a, I4 b) noexcept { return { vsubq_s32 (a.v, b.v) }; }
 inline I4 shiftRightArithmetic23 (I4 a) noexcept { return { vshrq_n_s32 (a.v, 23) }; }
 inline I4 shiftLeft23 (I4 a) noexcept { return { vshlq_n_s32 (a.v, 23) }; }
 inline F4 toFloat (I4 a) noexcept { return { vcvtq_f32_s32 (a.v) }; }
+
+inline float firstLane (F4 a) noexcept { return vgetq_lane_f32 (a.v, 0); }
 
 // Lane by lane rather than vmaxvq_f32, for the same NaN and signed-zero order as the other paths.
 inline float horizontalMax (F4 a) noexcept
@@ -280,6 +284,8 @@ inline F4 toFloat (I4 a) noexcept
         r.v[i] = static_cast<float> (a.v[i]);
     return r;
 }
+
+inline float firstLane (F4 a) noexcept { return a.v[0]; }
 
 inline float horizontalMax (F4 a) noexcept
 {

@@ -48,6 +48,8 @@ struct ChannelDspState
     float gateLevel = 0.0f;
     float gateGain = 1.0f;
     bool gateOpen = true;
+    double gateRampDb = 0.0; // where a running closing ramp stands (Gate::State)
+    bool gateRamping = false;
 
     // The gain computer's and the gate's linear-domain boundaries (GainComputer::quietBelowFor,
     // Gate::thresholdsFor). Finding them exactly takes a search over log10f, so they are kept for

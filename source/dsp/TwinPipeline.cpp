@@ -83,7 +83,8 @@ TwinPipeline<Channels>::TwinPipeline (ChannelDspState* channelState, const Chann
     for (int c = 0; c < Channels; ++c)
     {
         parts[c] = ChannelParts::from (settings[c], constants, state[c].boundaries);
-        running[c].gate = { state[c].gateLevel, state[c].gateGain, state[c].gateOpen };
+        running[c].gate = { state[c].gateLevel, state[c].gateGain, state[c].gateOpen, state[c].gateRampDb,
+                            state[c].gateRamping };
         running[c].envelopeDb = state[c].grEnvelopeDb;
     }
 
@@ -278,6 +279,8 @@ void TwinPipeline<Channels>::process (const BlockIO& io, float* grMax) noexcept
         state[c].gateLevel = running[c].gate.level;
         state[c].gateGain = running[c].gate.gain;
         state[c].gateOpen = running[c].gate.open;
+        state[c].gateRampDb = running[c].gate.rampDb;
+        state[c].gateRamping = running[c].gate.ramping;
         state[c].grEnvelopeDb = running[c].envelopeDb;
     }
 }

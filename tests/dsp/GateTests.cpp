@@ -163,7 +163,7 @@ TEST_P (Gate, ShortDipsAreBridgedByTheFollower)
 TEST_P (Gate, FreshChannelWithSilenceClosesOverOnePeriod)
 {
     for (const double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
-        for (const float gateRate : { 0.02f, 0.05f, 0.5f })
+        for (const float gateRate : { 0.02f, 0.05f, 0.5f, 2.0f })
         {
             SCOPED_TRACE (::testing::Message() << rate << " Hz, rate " << gateRate << " s");
             Session s;
@@ -175,9 +175,11 @@ TEST_P (Gate, FreshChannelWithSilenceClosesOverOnePeriod)
             const auto out = run (GetParam(), s, 256, true);
             const auto& gain = out.trace.gateGain[0];
             const auto zeroAt = std::find (gain.begin(), gain.end(), 0.0f) - gain.begin();
-            // Within a few steps of one period: the float dB ramp drifts on long ramps, by up to
-            // about 0.3 % over a period of 10^5 steps.
-            EXPECT_NEAR (static_cast<double> (zeroAt + 1), expected, std::max (2.0, expected * 5e-3));
+            // Equal steps in dB even over 384000 of them (2 s at 192 kHz): half-way down at
+            // -40 dB, and 0 within a sample of one period.
+            EXPECT_NEAR (static_cast<double> (zeroAt + 1), expected, 1.0);
+            const auto halfWay = static_cast<size_t> (expected / 2.0) - 1;
+            EXPECT_NEAR (linearToDb (gain[halfWay]), -80.0 * static_cast<double> (halfWay + 1) / expected, 1e-3);
         }
 }
 

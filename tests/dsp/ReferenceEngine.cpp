@@ -54,16 +54,30 @@ void gateStep (ChannelDspState& state, const ChannelSettings& settings, const Bl
 
     if (opening)
     {
+        state.gateRamping = false;
         state.gateGain = 1.0f - (1.0f - state.gateGain) * constants.gateOpenCoeff;
         return;
     }
 
-    float d = state.gateGain == 0.0f ? -100.0f : 20.0f * std::log10 (state.gateGain);
-    d = std::max (d, -100.0f);
+    // The ramp falls in equal steps of dB from where it started: only its first step takes the
+    // logarithm of the gain, and its dB is carried from step to step (in double, so that even the
+    // 384000 steps of a 2 s ramp at 192 kHz add up without drift).
+    double d;
+    if (state.gateRamping)
+    {
+        d = state.gateRampDb;
+    }
+    else
+    {
+        const float start = state.gateGain == 0.0f ? -100.0f : 20.0f * std::log10 (state.gateGain);
+        d = std::max (start, -100.0f);
+    }
     const float stepDb =
         static_cast<float> (80.0 / (static_cast<double> (settings.gateRateSeconds) * constants.sampleRate));
-    const float next = d - stepDb;
-    state.gateGain = next > -80.0f ? std::pow (10.0f, next / 20.0f) : 0.0f;
+    const double next = d - static_cast<double> (stepDb);
+    state.gateRampDb = next;
+    state.gateRamping = true;
+    state.gateGain = next > -80.0 ? std::pow (10.0f, static_cast<float> (next) / 20.0f) : 0.0f;
 }
 
 void compressorStep (ChannelDspState& state, const ChannelSettings& settings, const BlockConstants& constants, float k)
