@@ -1,5 +1,7 @@
 #include "Gate.h"
 
+#include "SubBlock.h"
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -101,11 +103,85 @@ Gate::Thresholds Gate::thresholdsFor (float thresholdDbfs) noexcept
     return t;
 }
 
-[[gnu::noinline]] void Gate::startRamp (State& s, float stepDb) noexcept
+[[gnu::noinline]] void Gate::startRamp (State& s) noexcept
 {
     const float start = s.gain == 0.0f ? -100.0f : 20.0f * std::log10 (s.gain);
-    s.rampDb = static_cast<double> (start < -100.0f ? -100.0f : start) - static_cast<double> (stepDb);
+    s.rampDb = static_cast<double> (start < -100.0f ? -100.0f : start);
     s.ramping = true;
-    s.gain = s.rampDb > -80.0 ? std::pow (10.0f, static_cast<float> (s.rampDb) / 20.0f) : 0.0f;
+}
+
+void Gate::closingRamp (State& s, float* gainOut, int n) const noexcept
+{
+    if (s.gain == 0.0f)
+    {
+        std::fill (gainOut, gainOut + n, 0.0f);
+        return;
+    }
+    if (! s.ramping)
+        startRamp (s);
+
+    // The positions one by one in double (exact, see rampEndDb), the gains four at a time.
+    alignas (16) float positions[block::subBlock];
+    const double step = static_cast<double> (closeStepDb);
+    int open = 0; // samples before the gain reaches 0
+    double d = s.rampDb;
+    while (open < n && d - step > rampEndDb)
+    {
+        d -= step;
+        positions[open++] = static_cast<float> (d);
+    }
+    for (int i = 0; i < open; i += 4)
+    {
+        const auto gain = fastmath::gainOfReductionDb (-simd::load (positions + i));
+        if (i + 4 <= open)
+        {
+            simd::store (gainOut + i, gain);
+        }
+        else
+        {
+            alignas (16) float lanes[4];
+            simd::store (lanes, gain);
+            std::copy (lanes, lanes + (open - i), gainOut + i);
+        }
+    }
+    if (open < n)
+    {
+        d -= step; // the step that ends the ramp
+        std::fill (gainOut + open, gainOut + n, 0.0f);
+        s.gain = 0.0f;
+    }
+    else
+    {
+        s.gain = gainOut[n - 1];
+    }
+    s.rampDb = d;
+}
+
+void Gate::gains (State& s, const float* levels, float* gainOut, int n) const noexcept
+{
+    float lowest, highest;
+    block::extremesOf (levels, n, lowest, highest);
+    // Adding the offset keeps the order, so the extremes decide for every sample.
+    const float lowestOffset = lowest + levelOffset, highestOffset = highest + levelOffset;
+
+    // The opening step comes to rest at 1 or, in float, a few ulps below it.
+    const bool atRest = s.gain == 1.0f - (1.0f - s.gain) * openCoeff;
+    const bool staysOpen = ! enabled || lowestOffset >= openFrom || lowestOffset >= holdFrom;
+    if (s.open && atRest && staysOpen)
+    {
+        s.ramping = false;
+        std::fill (gainOut, gainOut + n, s.gain);
+        return;
+    }
+    if (! s.open && enabled && highestOffset < openFrom)
+    {
+        closingRamp (s, gainOut, n);
+        return;
+    }
+
+    State local = s; // in registers, not behind a reference the outputs might alias
+    for (int i = 0; i < n; ++i)
+        gainOut[i] = gainAt (local, levels[i]);
+    s = local;
 }
 } // namespace velmar::dsp

@@ -54,55 +54,68 @@ public:
         return static_cast<float> (80.0 / (static_cast<double> (rateSeconds) * sampleRate));
     }
 
-    // One sample of the rectified input; returns the gain for that sample.
-    float step (State& s, float input) const noexcept
+    // The follower after one sample of the rectified input: an instant rise and the 10 ms fall.
+    float follow (float level, float input) const noexcept
     {
-        const float fallen = followCoeff * s.level;
-        s.level = input < fallen ? fallen : input;
-        const float offsetLevel = s.level + levelOffset;
+        const float fallen = followCoeff * level;
+        return input < fallen ? fallen : input;
+    }
 
-        bool opening;
-        if (! enabled || offsetLevel >= openFrom)
-            opening = s.open = true;
-        else if (offsetLevel >= holdFrom)
-            opening = s.open;
-        else
-            opening = s.open = false;
+    // The gain after one sample whose follower stands at `level`.
+    float gainAt (State& s, float level) const noexcept
+    {
+        const float offsetLevel = level + levelOffset;
 
-        if (opening)
+        // Above the threshold the gate opens, in the band it keeps what it did, below it closes.
+        const bool above = ! enabled || offsetLevel >= openFrom;
+        const bool inBand = offsetLevel >= holdFrom;
+        s.open = above || (inBand && s.open);
+
+        if (s.open)
         {
             s.ramping = false;
-            if (s.gain != 1.0f) // 1 is a fixed point of the opening step
-                s.gain = 1.0f - (1.0f - s.gain) * openCoeff;
+            s.gain = 1.0f - (1.0f - s.gain) * openCoeff; // 1 stays exactly 1
         }
-        else if (s.gain != 0.0f) // and 0 of the closing one
+        else if (s.gain != 0.0f) // 0 is where the closing ramp ends
         {
-            if (s.ramping)
-                continueRamp (s, closeStepDb);
-            else
-                startRamp (s, closeStepDb);
+            if (! s.ramping)
+                startRamp (s);
+            s.rampDb -= static_cast<double> (closeStepDb);
+            s.gain = s.rampDb > rampEndDb ? fastmath::gainOfDb (static_cast<float> (s.rampDb)) : 0.0f;
         }
         return s.gain;
     }
 
-    // The first step down a closing ramp, from the dB of the gain where it starts (log10f, and
-    // powf for the gain). Out of line, as it runs once per ramp.
-    static void startRamp (State& s, float stepDb) noexcept;
-
-    // Every further step goes on from the ramp's own dB, so the ramp falls in exactly equal steps
-    // and drops to 0 at the step that reaches -80 dB; taking the logarithm of the float gain anew
-    // at each step would drift (a tenth of a dB, hundreds of samples early at the slowest rates).
-    // The vector exponential turns it into a gain, a few ulps from powf.
-    static void continueRamp (State& s, float stepDb) noexcept
+    // One sample of the rectified input; returns the gain for that sample.
+    float step (State& s, float input) const noexcept
     {
-        s.rampDb -= static_cast<double> (stepDb);
-        s.gain = s.rampDb > -80.0 ? fastmath::gainOfDb (static_cast<float> (s.rampDb)) : 0.0f;
+        s.level = follow (s.level, input);
+        return gainAt (s, s.level);
     }
+
+    // The gains of n samples (n <= 64) from the follower's levels over them, as gainAt() one by one
+    // would give them. A gate that stays open at unity, stays shut, or stays on its closing ramp
+    // throughout (the usual cases) takes no decision per sample, and a ramp's gains are computed
+    // four at a time.
+    void gains (State& s, const float* levels, float* gainOut, int n) const noexcept;
 
 private:
     bool enabled = false;
     float openFrom = 0.0f, holdFrom = 0.0f;
     float closeStepDb = 0.0f;
     float followCoeff = 0.0f, openCoeff = 0.0f;
+
+    // The closing ramp carries its own dB from step to step, so it falls in exactly equal steps
+    // and drops to 0 at the step that reaches -80 dB; taking the logarithm of the float gain anew
+    // at each step would drift (a tenth of a dB, hundreds of samples early at the slowest rates).
+    // Its positions are exact in double (a float start less whole steps of a float size), so they
+    // do not depend on how the ramp is split into blocks or on which path computes them; the
+    // vector exponential turns them into gains, a few ulps from powf.
+    static constexpr double rampEndDb = -80.0;
+
+    // The ramp's position before its first step, from the gain it starts at (a log10f). Out of
+    // line, as it runs once per ramp.
+    static void startRamp (State& s) noexcept;
+    void closingRamp (State& s, float* gainOut, int n) const noexcept;
 };
 } // namespace velmar::dsp

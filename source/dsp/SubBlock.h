@@ -78,6 +78,26 @@ inline float loudestOf (const float* v) noexcept
     return simd::horizontalMax (m);
 }
 
+// The smallest and the largest of n values.
+inline void extremesOf (const float* v, int n, float& lowest, float& highest) noexcept
+{
+    F4 low = simd::broadcast (v[0]), high = low;
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        const F4 x = simd::load (v + i);
+        low = simd::minOf (x, low);
+        high = simd::maxOf (x, high);
+    }
+    lowest = -simd::horizontalMax (-low);
+    highest = simd::horizontalMax (high);
+    for (; i < n; ++i)
+    {
+        lowest = v[i] < lowest ? v[i] : lowest;
+        highest = v[i] > highest ? v[i] : highest;
+    }
+}
+
 inline void fill (float* dst, float value) noexcept
 {
     for (int i = 0; i < subBlock; i += 4)

@@ -115,36 +115,50 @@ bool TwinPipeline<Channels>::staticReduction (int channel, float* reduction, flo
     return true;
 }
 
-// The recurrences: gate follower, gate state and gain, reduction envelope. Both channels run in
-// the same loop so their dependency chains overlap.
+// The recurrences that run sample by sample: the gate's follower and the reduction envelope. The
+// loop runs the four dependency chains of both channels side by side, so the processor overlaps
+// them; the gates' decisions and gains follow per sub-block from the follower's levels.
 template <int Channels>
 void TwinPipeline<Channels>::serialPass (const float* const* gateIn, const float* const* reduction,
-                                         float* const* envelopeOut, float* const* gateGainOut, int n) noexcept
+                                         float* const* followerOut, float* const* envelopeOut, int n) noexcept
 {
     // Local copies: the outputs are plain float pointers that might alias the members, which would
     // force every step's state through memory; locals stay in registers.
-    Running run[2];
+    float level[2], envelope[2];
     Gate gate[2];
     Ballistics ballistics[2];
+    const float* in[2];
+    const float* target[2];
+    float* followed[2];
+    float* smoothed[2];
     for (int c = 0; c < Channels; ++c)
     {
-        run[c] = running[c];
+        level[c] = running[c].gate.level;
+        envelope[c] = running[c].envelopeDb;
         gate[c] = parts[c].gate;
         ballistics[c] = parts[c].ballistics;
+        in[c] = gateIn[c];
+        target[c] = reduction[c];
+        followed[c] = followerOut[c];
+        smoothed[c] = envelopeOut[c];
     }
 
     for (int i = 0; i < n; ++i)
     {
         for (int c = 0; c < Channels; ++c)
         {
-            gateGainOut[c][i] = gate[c].step (run[c].gate, gateIn[c][i]);
-            run[c].envelopeDb = ballistics[c].step (run[c].envelopeDb, reduction[c][i]);
-            envelopeOut[c][i] = run[c].envelopeDb;
+            level[c] = gate[c].follow (level[c], in[c][i]);
+            followed[c][i] = level[c];
+            envelope[c] = ballistics[c].step (envelope[c], target[c][i]);
+            smoothed[c][i] = envelope[c];
         }
     }
 
     for (int c = 0; c < Channels; ++c)
-        running[c] = run[c];
+    {
+        running[c].gate.level = level[c];
+        running[c].envelopeDb = envelope[c];
+    }
 }
 
 template <int Channels>
@@ -155,6 +169,7 @@ void TwinPipeline<Channels>::process (const BlockIO& io, float* grMax) noexcept
     alignas (64) float reduction[2][subBlock];
     alignas (64) float envelope[2][subBlock];
     alignas (64) float gateGain[2][subBlock];
+    alignas (64) float followed[2][subBlock];
     alignas (64) float scratch[subBlock];
 
     for (int offset = 0; offset < io.numSamples; offset += subBlock)
@@ -251,8 +266,10 @@ void TwinPipeline<Channels>::process (const BlockIO& io, float* grMax) noexcept
         }
 
         float* envPtr[2] = { envelope[0], envelope[1] };
-        float* gainPtr[2] = { gateGain[0], gateGain[1] };
-        serialPass (gatePtr, reductionPtr, envPtr, gainPtr, n);
+        float* followedPtr[2] = { followed[0], followed[1] };
+        serialPass (gatePtr, reductionPtr, followedPtr, envPtr, n);
+        for (int c = 0; c < Channels; ++c)
+            parts[c].gate.gains (running[c].gate, followed[c], gateGain[c], n);
 
         for (int c = 0; c < Channels; ++c)
         {

@@ -47,8 +47,8 @@ private:
     };
 
     bool staticReduction (int channel, float* reduction, float* scratch, const float* key, int n) noexcept;
-    void serialPass (const float* const* gateIn, const float* const* reduction, float* const* envelopeOut,
-                     float* const* gateGainOut, int n) noexcept;
+    void serialPass (const float* const* gateIn, const float* const* reduction, float* const* followerOut,
+                     float* const* envelopeOut, int n) noexcept;
 
     ChannelDspState* state;
     const bool linked;
