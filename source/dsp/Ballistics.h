@@ -1,8 +1,10 @@
 #pragma once
 
 // Attack and release of the gain reduction: a one-pole follower in dB that rises with the attack
-// coefficient and falls with the release one (coefficients as from coefficientFor). One step per
-// sample, inlined into the engine's serial loop.
+// coefficient and falls with the release one (coefficients as from coefficientFor). Stepped once
+// per sample in the engine's serial loop, both channels at once in the lanes of one vector.
+
+#include "Simd.h"
 
 namespace velmar::dsp
 {
@@ -12,24 +14,16 @@ public:
     Ballistics() = default;
     Ballistics (float attackCoeff, float releaseCoeff) noexcept
         : attack (attackCoeff), attackComplement (1.0f - attackCoeff), release (releaseCoeff),
-          releaseComplement (1.0f - releaseCoeff), attackIsFaster (attackCoeff <= releaseCoeff)
+          releaseComplement (1.0f - releaseCoeff)
     {}
 
-    // The envelope after one sample with the static curve's reduction `targetDb`: the attack step
-    // when the target lies above the envelope, the release step otherwise. Both candidates are
-    // computed and the choice is a minimum or a maximum: their difference is
-    // (release - attack) * (target - envelope), so when the attack is the faster of the two the
-    // attack step is the larger exactly when the target is above (and the smaller when it is the
-    // slower). No branch to mispredict, as attack and release alternate within a waveform cycle,
-    // and no compare on the envelope's dependency chain. Where the two candidates round to within an
-    // ulp of each other the choice may fall the other way, by that ulp.
+    // The envelope after one sample with the static curve's reduction `targetDb`.
     float step (float envelopeDb, float targetDb) const noexcept
     {
-        const float attacked = attack * envelopeDb + attackComplement * targetDb;
-        const float released = release * envelopeDb + releaseComplement * targetDb;
-        if (attackIsFaster)
-            return attacked > released ? attacked : released;
-        return attacked < released ? attacked : released;
+        const bool attacking = targetDb > envelopeDb;
+        const float coeff = attacking ? attack : release;
+        const float complement = attacking ? attackComplement : releaseComplement;
+        return coeff * envelopeDb + complement * targetDb;
     }
 
     bool sameTiming (const Ballistics& other) const noexcept
@@ -37,8 +31,32 @@ public:
         return attack == other.attack && release == other.release;
     }
 
+    // Two channels' ballistics in lanes 0 and 1. Both candidates are computed and the choice is a
+    // mask, not a branch: attack and release alternate within a waveform cycle, which a branch
+    // predictor cannot follow. Lane by lane the same arithmetic as step().
+    class Pair
+    {
+    public:
+        Pair (const Ballistics& first, const Ballistics& second) noexcept
+            : attack (simd::pairOf (first.attack, second.attack)),
+              attackComplement (simd::pairOf (first.attackComplement, second.attackComplement)),
+              release (simd::pairOf (first.release, second.release)),
+              releaseComplement (simd::pairOf (first.releaseComplement, second.releaseComplement))
+        {}
+
+        simd::F4 step (simd::F4 envelopeDb, simd::F4 targetDb) const noexcept
+        {
+            using namespace simd;
+            const F4 attacked = attack * envelopeDb + attackComplement * targetDb;
+            const F4 released = release * envelopeDb + releaseComplement * targetDb;
+            return select (greaterThan (targetDb, envelopeDb), attacked, released);
+        }
+
+    private:
+        simd::F4 attack, attackComplement, release, releaseComplement;
+    };
+
 private:
     float attack = 0.0f, attackComplement = 1.0f, release = 0.0f, releaseComplement = 1.0f;
-    bool attackIsFaster = true;
 };
 } // namespace velmar::dsp

@@ -61,6 +61,13 @@ public:
         return input < fallen ? fallen : input;
     }
 
+    // The same for two gates in lanes 0 and 1 (maxOf picks the input unless the fall is above it).
+    static simd::F4 follow (simd::F4 levels, simd::F4 inputs, simd::F4 coefficients) noexcept
+    {
+        return simd::maxOf (coefficients * levels, inputs);
+    }
+    float followCoefficient() const noexcept { return followCoeff; }
+
     // The gain after one sample whose follower stands at `level`.
     float gainAt (State& s, float level) const noexcept
     {

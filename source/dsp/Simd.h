@@ -56,6 +56,7 @@ inline F4 sqrtOf (F4 a) noexcept { return { _mm_sqrt_ps (a.v) }; }
 inline F4 absOf (F4 a) noexcept { return { _mm_andnot_ps (_mm_set1_ps (-0.0f), a.v) }; }
 
 // Masks are all-ones / all-zeros lanes.
+inline F4 greaterThan (F4 a, F4 b) noexcept { return { _mm_cmpgt_ps (a.v, b.v) }; }
 inline F4 greaterEqual (F4 a, F4 b) noexcept { return { _mm_cmpge_ps (a.v, b.v) }; }
 inline F4 lessEqual (F4 a, F4 b) noexcept { return { _mm_cmple_ps (a.v, b.v) }; }
 inline F4 select (F4 mask, F4 ifTrue, F4 ifFalse) noexcept
@@ -73,6 +74,14 @@ inline I4 shiftLeft23 (I4 a) noexcept { return { _mm_slli_epi32 (a.v, 23) }; }
 inline F4 toFloat (I4 a) noexcept { return { _mm_cvtepi32_ps (a.v) }; }
 
 inline float firstLane (F4 a) noexcept { return _mm_cvtss_f32 (a.v); }
+
+// Two values in lanes 0 and 1 (the others 0), and back.
+inline F4 pairOf (float a, float b) noexcept { return { _mm_unpacklo_ps (_mm_set_ss (a), _mm_set_ss (b)) }; }
+inline void storePair (float* a, float* b, F4 v) noexcept
+{
+    _mm_store_ss (a, v.v);
+    _mm_store_ss (b, _mm_shuffle_ps (v.v, v.v, _MM_SHUFFLE (1, 1, 1, 1)));
+}
 
 inline float horizontalMax (F4 a) noexcept
 {
@@ -113,6 +122,7 @@ inline F4 sqrtOf (F4 a) noexcept { return { vsqrtq_f32 (a.v) }; }
 inline F4 absOf (F4 a) noexcept { return { vabsq_f32 (a.v) }; }
 
 // Masks are all-ones / all-zeros lanes, kept in a float vector as on SSE2.
+inline F4 greaterThan (F4 a, F4 b) noexcept { return { vreinterpretq_f32_u32 (vcgtq_f32 (a.v, b.v)) }; }
 inline F4 greaterEqual (F4 a, F4 b) noexcept { return { vreinterpretq_f32_u32 (vcgeq_f32 (a.v, b.v)) }; }
 inline F4 lessEqual (F4 a, F4 b) noexcept { return { vreinterpretq_f32_u32 (vcleq_f32 (a.v, b.v)) }; }
 inline F4 select (F4 mask, F4 ifTrue, F4 ifFalse) noexcept
@@ -130,6 +140,17 @@ inline I4 shiftLeft23 (I4 a) noexcept { return { vshlq_n_s32 (a.v, 23) }; }
 inline F4 toFloat (I4 a) noexcept { return { vcvtq_f32_s32 (a.v) }; }
 
 inline float firstLane (F4 a) noexcept { return vgetq_lane_f32 (a.v, 0); }
+
+// Two values in lanes 0 and 1 (the others 0), and back.
+inline F4 pairOf (float a, float b) noexcept
+{
+    return { vsetq_lane_f32 (b, vsetq_lane_f32 (a, vdupq_n_f32 (0.0f), 0), 1) };
+}
+inline void storePair (float* a, float* b, F4 v) noexcept
+{
+    *a = vgetq_lane_f32 (v.v, 0);
+    *b = vgetq_lane_f32 (v.v, 1);
+}
 
 // Lane by lane rather than vmaxvq_f32, for the same NaN and signed-zero order as the other paths.
 inline float horizontalMax (F4 a) noexcept
@@ -220,6 +241,10 @@ inline F4 maskOf (bool b0, bool b1, bool b2, bool b3) noexcept
     }
     return r;
 }
+inline F4 greaterThan (F4 a, F4 b) noexcept
+{
+    return maskOf (a.v[0] > b.v[0], a.v[1] > b.v[1], a.v[2] > b.v[2], a.v[3] > b.v[3]);
+}
 inline F4 greaterEqual (F4 a, F4 b) noexcept
 {
     return maskOf (a.v[0] >= b.v[0], a.v[1] >= b.v[1], a.v[2] >= b.v[2], a.v[3] >= b.v[3]);
@@ -286,6 +311,14 @@ inline F4 toFloat (I4 a) noexcept
 }
 
 inline float firstLane (F4 a) noexcept { return a.v[0]; }
+
+// Two values in lanes 0 and 1 (the others 0), and back.
+inline F4 pairOf (float a, float b) noexcept { return { { a, b, 0.0f, 0.0f } }; }
+inline void storePair (float* a, float* b, F4 v) noexcept
+{
+    *a = v.v[0];
+    *b = v.v[1];
+}
 
 inline float horizontalMax (F4 a) noexcept
 {

@@ -88,10 +88,12 @@ TwinPipeline<Channels>::TwinPipeline (ChannelDspState* channelState, const Chann
         running[c].envelopeDb = state[c].grEnvelopeDb;
     }
 
-    // Linked peak detectors hear the same key; with the same curve they give the same reduction.
-    shareReduction = linked && parts[0].detector.mode() == LevelDetector::Mode::peak
-        && parts[1].detector.mode() == LevelDetector::Mode::peak && parts[0].computer.sameCurve (parts[1].computer)
-        && parts[0].ballistics.sameTiming (parts[1].ballistics);
+    // Linked detectors hear the same key; of the same kind, with the same curve (and for RMS the
+    // same mean square so far, as after every block they shared), they give the same reduction.
+    const auto mode = parts[0].detector.mode();
+    shareReduction = linked && parts[1].detector.mode() == mode && parts[0].computer.sameCurve (parts[1].computer)
+        && parts[0].ballistics.sameTiming (parts[1].ballistics)
+        && (mode == LevelDetector::Mode::peak || state[0].meanSquare == state[1].meanSquare);
 }
 
 // The static gain reduction of one sub-block; false when it is 0 throughout (reduction[] is then
@@ -115,49 +117,46 @@ bool TwinPipeline<Channels>::staticReduction (int channel, float* reduction, flo
     return true;
 }
 
-// The recurrences that run sample by sample: the gate's follower and the reduction envelope. The
-// loop runs the four dependency chains of both channels side by side, so the processor overlaps
-// them; the gates' decisions and gains follow per sub-block from the follower's levels.
+// The recurrences that run sample by sample: the gates' followers and the reduction envelopes,
+// the two channels in lanes 0 and 1 of one vector; the gates' decisions and gains follow per
+// sub-block from the followers' levels.
 template <int Channels>
 void TwinPipeline<Channels>::serialPass (const float* const* gateIn, const float* const* reduction,
                                          float* const* followerOut, float* const* envelopeOut, int n) noexcept
 {
-    // Local copies: the outputs are plain float pointers that might alias the members, which would
-    // force every step's state through memory; locals stay in registers.
-    float level[2], envelope[2];
-    Gate gate[2];
-    Ballistics ballistics[2];
-    const float* in[2];
-    const float* target[2];
-    float* followed[2];
-    float* smoothed[2];
-    for (int c = 0; c < Channels; ++c)
-    {
-        level[c] = running[c].gate.level;
-        envelope[c] = running[c].envelopeDb;
-        gate[c] = parts[c].gate;
-        ballistics[c] = parts[c].ballistics;
-        in[c] = gateIn[c];
-        target[c] = reduction[c];
-        followed[c] = followerOut[c];
-        smoothed[c] = envelopeOut[c];
-    }
+    using namespace simd;
+    constexpr int second = Channels - 1; // a single channel fills both lanes
+    alignas (16) float unused[2][subBlock];
+
+    const F4 follow = pairOf (parts[0].gate.followCoefficient(), parts[second].gate.followCoefficient());
+    const Ballistics::Pair ballistics (parts[0].ballistics, parts[second].ballistics);
+    F4 level = pairOf (running[0].gate.level, running[second].gate.level);
+    F4 envelope = pairOf (running[0].envelopeDb, running[second].envelopeDb);
+
+    // Plain pointers in locals: the outputs might alias the members, which would otherwise be
+    // reloaded after every store.
+    const float *in0 = gateIn[0], *in1 = gateIn[second];
+    const float *target0 = reduction[0], *target1 = reduction[second];
+    float* followed0 = followerOut[0];
+    float* followed1 = Channels == 2 ? followerOut[1] : unused[0];
+    float* smoothed0 = envelopeOut[0];
+    float* smoothed1 = Channels == 2 ? envelopeOut[1] : unused[1];
 
     for (int i = 0; i < n; ++i)
     {
-        for (int c = 0; c < Channels; ++c)
-        {
-            level[c] = gate[c].follow (level[c], in[c][i]);
-            followed[c][i] = level[c];
-            envelope[c] = ballistics[c].step (envelope[c], target[c][i]);
-            smoothed[c][i] = envelope[c];
-        }
+        level = Gate::follow (level, pairOf (in0[i], in1[i]), follow);
+        storePair (followed0 + i, followed1 + i, level);
+        envelope = ballistics.step (envelope, pairOf (target0[i], target1[i]));
+        storePair (smoothed0 + i, smoothed1 + i, envelope);
     }
 
+    alignas (16) float lanes[2][4];
+    store (lanes[0], level);
+    store (lanes[1], envelope);
     for (int c = 0; c < Channels; ++c)
     {
-        running[c].gate.level = level[c];
-        running[c].envelopeDb = envelope[c];
+        running[c].gate.level = lanes[0][c];
+        running[c].envelopeDb = lanes[1][c];
     }
 }
 
@@ -291,6 +290,8 @@ void TwinPipeline<Channels>::process (const BlockIO& io, float* grMax) noexcept
         }
     }
 
+    if (shareReduction)
+        state[1].meanSquare = state[0].meanSquare;
     for (int c = 0; c < Channels; ++c)
     {
         state[c].gateLevel = running[c].gate.level;
