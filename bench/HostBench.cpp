@@ -7,7 +7,7 @@
 // each round, and the table gives each row's median over the rounds. It asserts nothing: the
 // figures belong to the machine and to its load, which it prints before and after.
 //
-//   build/bench/velmar_host_bench [--rounds 3] [--seconds 60] [--passes 5] [--only TEXT]
+//   build/bench/velmar_host_bench [--rounds 3] [--seconds 60] [--passes 5] [--only TEXT[,TEXT...]]
 //   scripts/bench-peers.sh        (installs the peers, builds and runs it)
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -330,11 +330,20 @@ int run (const juce::StringArray& args)
     velmar::hosting::PluginHost host;
     juce::LV2PluginFormat lv2;
 
+    const auto wanted = juce::StringArray::fromTokens (only, ",", "");
+    const auto isWanted = [&wanted] (const Row& row) {
+        if (wanted.isEmpty() || row.label == "host copy only")
+            return true;
+        for (const auto& text : wanted)
+            if (row.label.containsIgnoreCase (text.trim()))
+                return true;
+        return false;
+    };
+
     auto rows = makeRows();
     std::vector<Row*> live;
     for (auto& row : rows)
-        if ((only.isEmpty() || row.label.containsIgnoreCase (only) || row.label == "host copy only")
-            && load (row, host, lv2, vst3))
+        if (isWanted (row) && load (row, host, lv2, vst3))
             live.push_back (&row);
 
     const auto signal = makeSignal (4, seconds, 12);
