@@ -90,7 +90,18 @@ private:
         float outputGain = 1.0f; // make-up gain, linear
     };
 
-    ChannelControls readControls (const ChannelState& source) const noexcept;
+    // The controls kept with the parameter values they were made from: most blocks find the
+    // values unchanged and skip the conversions (exponentials, a power) altogether.
+    struct ControlsCache
+    {
+        std::array<float, velmar::ids::numChannelParams> values {};
+        ChannelControls controls;
+        bool valid = false;
+    };
+    std::array<ControlsCache, 2> controlsCache;
+    velmar::dsp::BlockConstants blockConstants = velmar::dsp::BlockConstants::forSampleRate (sampleRate);
+
+    const ChannelControls& readControls (int channel) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelmarTwinAudioProcessor)
 };

@@ -28,30 +28,42 @@ void renderRamp (juce::SmoothedValue<float>& ramp, float* out, int n) noexcept
 }
 } // namespace
 
-VelmarTwinAudioProcessor::ChannelControls VelmarTwinAudioProcessor::readControls (
-    const ChannelState& source) const noexcept
+const VelmarTwinAudioProcessor::ChannelControls& VelmarTwinAudioProcessor::readControls (int channel) noexcept
 {
     // Each value is loaded once, so automation landing mid-read cannot split one control's uses.
-    const auto gate = source.value (ids::gate);
+    std::array<float, ids::numChannelParams> values;
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = channels[(size_t) channel].params[i]->load (std::memory_order_relaxed);
 
-    ChannelControls c;
-    auto& s = c.settings;
-    s.thresholdDbfs = velmar::laws::dbfsFromDbu (source.value (ids::threshold));
-    s.slope = slopeFromKnob (source.value (ids::ratio));
-    s.kneeDb = source.isOn (ids::hard) ? 0.0f : velmar::laws::softKneeDb;
-    s.peakMode = source.isOn (ids::peak);
-    velmar::dsp::setDetectorCoefficients (s, source.value (ids::attack), source.value (ids::release), sampleRate);
-    s.gateThresholdDbfs = velmar::laws::dbfsFromDbu (gate);
-    s.gateRateSeconds = source.value (ids::gateRate);
-    s.gateEnabled = ! velmar::laws::gateIsOff (gate);
-    s.compIn = source.isOn (ids::comp);
-    c.outputGain = decibelsToGain (source.value (ids::output));
-    return c;
+    auto& cache = controlsCache[(size_t) channel];
+    if (cache.valid && values == cache.values)
+        return cache.controls;
+
+    const auto value = [&values] (ids::ChannelParam which) { return values[(size_t) which]; };
+    const auto isOn = [&value] (ids::ChannelParam which) { return value (which) > 0.5f; };
+
+    auto& s = cache.controls.settings;
+    s.thresholdDbfs = velmar::laws::dbfsFromDbu (value (ids::threshold));
+    s.slope = slopeFromKnob (value (ids::ratio));
+    s.kneeDb = isOn (ids::hard) ? 0.0f : velmar::laws::softKneeDb;
+    s.peakMode = isOn (ids::peak);
+    velmar::dsp::setDetectorCoefficients (s, value (ids::attack), value (ids::release), sampleRate);
+    s.gateThresholdDbfs = velmar::laws::dbfsFromDbu (value (ids::gate));
+    s.gateRateSeconds = value (ids::gateRate);
+    s.gateEnabled = ! velmar::laws::gateIsOff (value (ids::gate));
+    s.compIn = isOn (ids::comp);
+    cache.controls.outputGain = decibelsToGain (value (ids::output));
+    cache.values = values;
+    cache.valid = true;
+    return cache.controls;
 }
 
 void VelmarTwinAudioProcessor::prepareToPlay (double newSampleRate, int)
 {
     sampleRate = newSampleRate;
+    blockConstants = velmar::dsp::BlockConstants::forSampleRate (sampleRate);
+    for (auto& cache : controlsCache)
+        cache.valid = false; // the timings depend on the sample rate
 
     for (auto& channel : channels)
     {
@@ -118,7 +130,7 @@ void VelmarTwinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
     // Linked channels run on channel A's controls; the ramps themselves stay per channel.
     ChannelControls controls[2];
     for (int c = 0; c < processed; ++c)
-        controls[c] = linked && c > 0 ? controls[0] : readControls (channels[(size_t) c]);
+        controls[c] = linked && c > 0 ? controls[0] : readControls (c);
 
     ChannelSettings settings[2];
     velmar::dsp::ChannelDspState states[2];
@@ -129,8 +141,6 @@ void VelmarTwinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
         channels[(size_t) c].compMix.setTargetValue (settings[c].compIn ? 1.0f : 0.0f);
         states[c] = channels[(size_t) c].dsp;
     }
-
-    const auto constants = velmar::dsp::BlockConstants::forSampleRate (sampleRate);
 
     auto keys = velmar::dsp::KeySource::own;
     if (scExternalValue->load (std::memory_order_relaxed) > 0.5f)
@@ -166,7 +176,7 @@ void VelmarTwinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
             io.keyLast = buffer.getReadPointer (sc.first + sc.used - 1, start);
         }
 
-        velmar::dsp::processBlock (states, settings, constants, io, grMax);
+        velmar::dsp::processBlock (states, settings, blockConstants, io, grMax);
     }
 
     for (int c = 0; c < 2; ++c)

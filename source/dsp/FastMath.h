@@ -78,9 +78,6 @@ inline F4 gainOfReductionDb (F4 reductionDb) noexcept
     return exp2InRange (maxOf (y, broadcast (-125.0f))); // far below audibility; keeps the result normal
 }
 
-// 10^(dB / 20) of one value (dB <= 0), for the serial loop.
-inline float gainOfDb (float dB) noexcept
-{
-    return simd::firstLane (gainOfReductionDb (simd::broadcast (-dB)));
-}
+// 10^(dB / 20) of one value (dB <= 0), for the gate's steps one sample at a time.
+inline float gainOfDb (float dB) noexcept { return simd::firstLane (gainOfReductionDb (simd::broadcast (-dB))); }
 } // namespace velmar::dsp::fastmath
