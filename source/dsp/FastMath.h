@@ -48,21 +48,16 @@ inline F4 exp2InRange (F4 y) noexcept
     const F4 n = shifted - broadcast (roundingMagic);
     const F4 f = y - n; // in [-0.5, 0.5]
 
-    // Taylor series of 2^f to the 7th power: truncation error below 5e-9 on [-0.5, 0.5].
-    const F4 p = broadcast (1.0f)
-        + f
-            * (broadcast (0.6931471805599453f)
-               + f
-                   * (broadcast (0.2402265069591007f)
-                      + f
-                          * (broadcast (0.055504108664821576f)
-                             + f
-                                 * (broadcast (0.009618129107628477f)
-                                    + f
-                                        * (broadcast (0.0013333558146428441f)
-                                           + f
-                                               * (broadcast (0.00015403530393381606f)
-                                                  + f * broadcast (1.5252733804059838e-05f)))))));
+    // Taylor series of 2^f to the 7th power: truncation error below 5e-9 on [-0.5, 0.5]. Summed in
+    // pairs (Estrin's scheme) rather than by Horner's rule: the same terms with a third of the
+    // dependent steps, so that neighbouring groups of samples overlap in the processor.
+    const F4 f2 = f * f;
+    const F4 f4 = f2 * f2;
+    const F4 p01 = broadcast (1.0f) + f * broadcast (0.6931471805599453f);
+    const F4 p23 = broadcast (0.2402265069591007f) + f * broadcast (0.055504108664821576f);
+    const F4 p45 = broadcast (0.009618129107628477f) + f * broadcast (0.0013333558146428441f);
+    const F4 p67 = broadcast (0.00015403530393381606f) + f * broadcast (1.5252733804059838e-05f);
+    const F4 p = (p01 + f2 * p23) + f4 * (p45 + f2 * p67);
 
     const I4 exponent = bitsOf (shifted) - bitsOf (broadcast (roundingMagic));
     return floatOf (bitsOf (p) + shiftLeft23 (exponent));
