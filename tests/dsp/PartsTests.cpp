@@ -231,6 +231,57 @@ TEST (GatePart, OpensAboveTheThresholdHoldsInTheBandAndClosesBelow)
     EXPECT_GT (s.gain, 0.5f);
 }
 
+TEST (GatePart, DecidingPerSubBlockGivesTheGainsOfSampleBySampleSteps)
+{
+    // A sub-block's gains come from fast paths (open at rest, shut, on the closing ramp) or from
+    // steps one by one; whichever serves, gains and state must be those of the steps.
+    const auto constants = BlockConstants::forSampleRate (48000.0);
+    const Gate gate (true, Gate::thresholdsFor (-40.0f), Gate::closeStepFor (0.02f, 48000.0), constants.gateFollowCoeff,
+                     constants.gateOpenCoeff);
+    const float loud = dbToLinear (-30.0), band = dbToLinear (-41.0), quiet = dbToLinear (-60.0);
+
+    struct Case
+    {
+        const char* name;
+        Gate::State start;
+        std::vector<float> levels; // the follower, sample by sample
+    };
+    const Gate::State open {}, resting { 0.0f, 1.0f - 1e-7f, true }, shut { 0.0f, 0.0f, false },
+        closing { 0.0f, 0.5f, false };
+    Gate::State nearTheEnd { 0.0f, dbToLinear (-79.0), false };
+    nearTheEnd.rampDb = -79.0;
+    nearTheEnd.ramping = true;
+    const Case cases[] = {
+        { "open at rest, loud", open, std::vector<float> (64, loud) },
+        { "open a few ulps below 1, in the band", resting, std::vector<float> (64, band) },
+        { "open, falling below the band", open,
+          concat ({ std::vector<float> (10, band), std::vector<float> (54, quiet) }) },
+        { "shut, quiet", shut, std::vector<float> (64, quiet) },
+        { "shut, reopening", shut, concat ({ std::vector<float> (20, band), std::vector<float> (44, loud) }) },
+        { "starting a ramp", closing, std::vector<float> (64, quiet) },
+        { "ramp reaching its end", nearTheEnd, std::vector<float> (64, quiet) },
+        { "ramp, reopening", nearTheEnd, concat ({ std::vector<float> (5, quiet), std::vector<float> (59, loud) }) },
+        { "a short group", closing, std::vector<float> (7, quiet) },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const int n = static_cast<int> (c.levels.size());
+        Gate::State oneByOne = c.start, perBlock = c.start;
+        std::vector<float> expected (c.levels.size()), gains (c.levels.size());
+        for (int i = 0; i < n; ++i)
+            expected[static_cast<size_t> (i)] = gate.gainAt (oneByOne, c.levels[static_cast<size_t> (i)]);
+        gate.gains (perBlock, c.levels.data(), gains.data(), n);
+
+        EXPECT_EQ (gains, expected);
+        EXPECT_EQ (perBlock.gain, oneByOne.gain);
+        EXPECT_EQ (perBlock.open, oneByOne.open);
+        EXPECT_EQ (perBlock.ramping, oneByOne.ramping);
+        if (oneByOne.ramping && oneByOne.gain > 0.0f)
+            EXPECT_EQ (perBlock.rampDb, oneByOne.rampDb);
+    }
+}
+
 TEST (GatePart, OpeningAndFollowerMoveWithTheirTimeConstants)
 {
     // The gain opens from 0 with 0.5 ms and the follower falls with 10 ms: after one time constant,
