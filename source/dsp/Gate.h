@@ -4,7 +4,8 @@
 // input; above the threshold the gate opens (its gain rises towards 1 with a 0.5 ms time
 // constant), in the 2 dB band below the threshold it keeps doing what it did, and below the band
 // it closes: the gain falls 80 dB per gate-rate period, in equal steps in dB, and then drops to
-// exactly 0. One step per sample, inlined into the engine's serial loop.
+// exactly 0. The engine runs the follower in its serial loop, sample by sample, and then takes the
+// gains of each sub-block from the follower's levels (gains()).
 
 #include "FastMath.h"
 #include "Levels.h"
@@ -101,7 +102,7 @@ public:
     }
 
     // The gains of n samples (n <= 64) from the follower's levels over them, as gainAt() one by one
-    // would give them. A gate that stays open at unity, stays shut, or stays on its closing ramp
+    // would give them. A gate that stays open at rest, stays shut, or stays on its closing ramp
     // throughout (the usual cases) takes no decision per sample, and a ramp's gains are computed
     // four at a time.
     void gains (State& s, const float* levels, float* gainOut, int n) const noexcept;

@@ -177,7 +177,8 @@ void TwinPipeline<Channels>::process (const BlockIO& io, float* grMax) noexcept
         if (n < subBlock)
         {
             // Padding: the vector passes read whole sub-blocks, and the blend reads the envelope
-            // and gate gain in whole groups of four though the serial pass writes only n of them.
+            // and gate gain in whole groups of four though the serial pass and the gates write
+            // only n of them.
             for (int c = 0; c < 2; ++c)
                 for (int i = n; i < subBlock; ++i)
                     gateIn[c][i] = key[c][i] = envelope[c][i] = gateGain[c][i] = 0.0f;
