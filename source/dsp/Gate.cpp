@@ -130,6 +130,8 @@ void Gate::closingRamp (State& s, float* gainOut, int n) const noexcept
         d -= step;
         positions[open++] = static_cast<float> (d);
     }
+    for (int i = open; i % 4 != 0; ++i)
+        positions[i] = 0.0f; // the last group's unused lanes, read but not stored
     for (int i = 0; i < open; i += 4)
     {
         const auto gain = fastmath::gainOfReductionDb (-simd::load (positions + i));
