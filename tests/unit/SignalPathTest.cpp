@@ -209,3 +209,37 @@ TEST (SignalPath, BeforePrepareChangesApplyWithoutRamps)
     auto& out = rig.run (64, ProcessorRig::sine (0.5f));
     EXPECT_EQ (maxAbsDifference (out, rig.input, 2), 0.0f);
 }
+
+TEST (SignalPath, PreparingAtAnotherRateRetimesEverything)
+{
+    // A host that moves a session to another rate prepares again; from then on the audio must be
+    // exactly that of a processor prepared at the new rate from the start, timings included.
+    const auto configure = [] (ProcessorRig& rig) {
+        rig.set ("link", 0.0f);
+        rig.set ("threshold_A", -20.0f);
+        rig.set ("attack_A", 20.0f);
+        rig.set ("release_A", 0.5f);
+        rig.set ("gate_A", -30.0f);
+    };
+    // Loud and quiet halves of nine blocks, so the compressor and the gate both move.
+    const ProcessorRig::Signal steps = [] (int, juce::int64 i) {
+        const auto level = i % 4608 < 2304 ? 0.5f : 0.002f;
+        return i % 96 < 48 ? level : -level;
+    };
+
+    ProcessorRig moved, fresh (Set::stereo(), Set::disabled(), 96000.0);
+    configure (moved);
+    configure (fresh);
+    moved.prepare();
+    moved.runFor (4608, steps); // a whole period of the signal, so both rigs go on in step
+    moved.processor.setRateAndBufferSizeDetails (96000.0, 512);
+    moved.processor.prepareToPlay (96000.0, 512);
+    fresh.prepare();
+
+    for (int block = 0; block < 40; ++block)
+    {
+        const auto& a = moved.run (512, steps);
+        const auto& b = fresh.run (512, steps);
+        ASSERT_EQ (maxAbsDifference (a, b, 2), 0.0f) << "block " << block;
+    }
+}
