@@ -11,7 +11,6 @@
 #include <juce_events/juce_events.h>
 
 #include "DemoSignal.h"
-#include "core/ParameterRanges.h"
 #include "hosting/PluginHost.h"
 
 #include <pthread.h>
@@ -123,9 +122,8 @@ void onMessageThread (std::function<void()> f)
     done.wait();
 }
 
-// Threshold and gate map linearly, so the normalised value a host sends follows from the range.
-void setPlain (juce::AudioPluginInstance& plugin, const juce::String& id, const velmar::ranges::Range& range,
-               float plain)
+// In plain units, read by the plug-in's own text-to-value conversion, as a host's text entry is.
+void setPlain (juce::AudioPluginInstance& plugin, const juce::String& id, float plain)
 {
     auto* p = velmar::hosting::findParameter (plugin, id);
     if (p == nullptr)
@@ -133,7 +131,7 @@ void setPlain (juce::AudioPluginInstance& plugin, const juce::String& id, const 
         std::fprintf (stderr, "the plug-in has no parameter %s\n", id.toRawUTF8());
         std::exit (1);
     }
-    p->setValueNotifyingHost ((plain - range.min) / (range.max - range.min));
+    p->setValueNotifyingHost (p->getValueForText (juce::String (plain)));
 }
 
 double median (std::vector<double> v)
@@ -166,8 +164,8 @@ int runBench (const Options& options)
     // ladders, the gate lamps and their cross-fades all move.
     for (const juce::String ch : { "_A", "_B" })
     {
-        setPlain (*plugin, "threshold" + ch, velmar::ranges::threshold, -20.0f);
-        setPlain (*plugin, "gate" + ch, velmar::ranges::gate, -45.0f);
+        setPlain (*plugin, "threshold" + ch, -20.0f);
+        setPlain (*plugin, "gate" + ch, -45.0f);
     }
     plugin->prepareToPlay (sampleRate, blockSize);
 

@@ -13,7 +13,6 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
 
-#include "core/ParameterRanges.h"
 #include "hosting/PluginHost.h"
 
 #include <time.h>
@@ -68,7 +67,7 @@ juce::AudioBuffer<float> makeSignal (int channels, double seconds, int seed)
 struct Setting
 {
     juce::String id; // Velmar Twin: the parameter's identifier; a peer: the parameter's name
-    float value; // Velmar Twin: plain units; a peer: the text the host hands the plug-in
+    float value; // in the plug-in's own units, handed to it as text
 };
 
 struct Row
@@ -86,32 +85,6 @@ struct Row
     std::vector<double> nsPerSampleChannel;
 };
 
-velmar::ranges::Range velmarRange (const juce::String& id)
-{
-    namespace r = velmar::ranges;
-    const auto base = id.upToFirstOccurrenceOf ("_", false, false);
-    if (base == "threshold")
-        return r::threshold;
-    if (base == "ratio")
-        return r::ratio;
-    if (base == "attack")
-        return r::attack;
-    if (base == "release")
-        return r::release;
-    if (base == "gate")
-        return r::gate;
-    if (base == "gateRate")
-        return r::gateRate;
-    return r::switchRange (false);
-}
-
-float normalised (const velmar::ranges::Range& r, float plain)
-{
-    if (r.logarithmic)
-        return std::log (plain / r.min) / std::log (r.max / r.min);
-    return (plain - r.min) / (r.max - r.min);
-}
-
 bool applySettings (Row& row, bool isVelmar)
 {
     for (const auto& s : row.settings)
@@ -128,9 +101,9 @@ bool applySettings (Row& row, bool isVelmar)
             std::fprintf (stderr, "%s: no parameter \"%s\"\n", row.label.toRawUTF8(), s.id.toRawUTF8());
             return false;
         }
-        const float value =
-            isVelmar ? normalised (velmarRange (s.id), s.value) : parameter->getValueForText (juce::String (s.value));
-        parameter->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, value));
+        // In plain units, read by the plug-in's own text-to-value conversion, as a host's text entry is.
+        parameter->setValueNotifyingHost (
+            juce::jlimit (0.0f, 1.0f, parameter->getValueForText (juce::String (s.value))));
         const auto text = parameter->getCurrentValueAsText().trim();
         const auto unit = parameter->getLabel().trim();
         row.applied << (row.applied.isEmpty() ? "" : ", ") << s.id << " " << text
