@@ -17,13 +17,12 @@ public:
           releaseComplement (1.0f - releaseCoeff)
     {}
 
-    // The envelope after one sample with the static curve's reduction `targetDb`.
+    // The envelope after one sample with the static curve's reduction `targetDb`: the attack step
+    // when the target lies above the envelope, the release step otherwise.
     float step (float envelopeDb, float targetDb) const noexcept
     {
-        const bool attacking = targetDb > envelopeDb;
-        const float coeff = attacking ? attack : release;
-        const float complement = attacking ? attackComplement : releaseComplement;
-        return coeff * envelopeDb + complement * targetDb;
+        using namespace simd;
+        return firstLane (Pair (*this, *this).step (broadcast (envelopeDb), broadcast (targetDb)));
     }
 
     bool sameTiming (const Ballistics& other) const noexcept
@@ -33,7 +32,7 @@ public:
 
     // Two channels' ballistics in lanes 0 and 1. Both candidates are computed and the choice is a
     // mask, not a branch: attack and release alternate within a waveform cycle, which a branch
-    // predictor cannot follow. Lane by lane the same arithmetic as step().
+    // predictor cannot follow.
     class Pair
     {
     public:

@@ -55,14 +55,8 @@ public:
         return static_cast<float> (80.0 / (static_cast<double> (rateSeconds) * sampleRate));
     }
 
-    // The follower after one sample of the rectified input: an instant rise and the 10 ms fall.
-    float follow (float level, float input) const noexcept
-    {
-        const float fallen = followCoeff * level;
-        return input < fallen ? fallen : input;
-    }
-
-    // The same for two gates in lanes 0 and 1 (maxOf picks the input unless the fall is above it).
+    // The followers after one sample of the rectified inputs, one gate per lane: an instant rise
+    // and the 10 ms fall (maxOf picks the input unless the fall is above it).
     static simd::F4 follow (simd::F4 levels, simd::F4 inputs, simd::F4 coefficients) noexcept
     {
         return simd::maxOf (coefficients * levels, inputs);
@@ -97,7 +91,8 @@ public:
     // One sample of the rectified input; returns the gain for that sample.
     float step (State& s, float input) const noexcept
     {
-        s.level = follow (s.level, input);
+        using namespace simd;
+        s.level = firstLane (follow (broadcast (s.level), broadcast (input), broadcast (followCoeff)));
         return gainAt (s, s.level);
     }
 
