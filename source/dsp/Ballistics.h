@@ -25,11 +25,6 @@ public:
         return firstLane (Pair (*this, *this).step (broadcast (envelopeDb), broadcast (targetDb)));
     }
 
-    bool sameTiming (const Ballistics& other) const noexcept
-    {
-        return attack == other.attack && release == other.release;
-    }
-
     // Two channels' ballistics in lanes 0 and 1. Both candidates are computed and the choice is a
     // mask, not a branch: attack and release alternate within a waveform cycle, which a branch
     // predictor cannot follow.

@@ -92,7 +92,6 @@ TwinPipeline<Channels>::TwinPipeline (ChannelDspState* channelState, const Chann
     // same mean square so far, as after every block they shared), they give the same reduction.
     const auto mode = parts[0].detector.mode();
     shareReduction = linked && parts[1].detector.mode() == mode && parts[0].computer.sameCurve (parts[1].computer)
-        && parts[0].ballistics.sameTiming (parts[1].ballistics)
         && (mode == LevelDetector::Mode::peak || state[0].meanSquare == state[1].meanSquare);
 }
 
