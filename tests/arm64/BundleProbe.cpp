@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ProbeSignal.h"
+#include "support/Vst3FactoryCheck.h"
 #include "pluginterfaces/base/funknown.h"
 #include "pluginterfaces/base/ipluginbase.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
@@ -132,26 +133,8 @@ int main (int argc, char** argv)
     if (factory == nullptr)
         return 1;
 
-    PFactoryInfo info;
-    factory->getFactoryInfo (&info);
-    check (std::strcmp (info.vendor, "Orrowell") == 0, "vendor", info.vendor);
-
-    bool sawProcessor = false, sawController = false;
     PClassInfo processorClass;
-    for (int32 i = 0; i < factory->countClasses(); ++i)
-    {
-        PClassInfo c;
-        factory->getClassInfo (i, &c);
-        if (std::strcmp (c.category, "Audio Module Class") == 0)
-        {
-            sawProcessor = true;
-            processorClass = c;
-        }
-        sawController = sawController || std::strcmp (c.category, "Component Controller Class") == 0;
-    }
-    check (sawProcessor && std::strcmp (processorClass.name, "Velmar Twin") == 0, "processor class",
-           processorClass.name);
-    check (sawController, "edit controller class", sawController ? "present" : "missing");
+    const bool sawProcessor = checkFactory (*factory, processorClass);
 
     if (sawProcessor)
     {
@@ -173,6 +156,5 @@ int main (int argc, char** argv)
     check (moduleExit(), "ModuleExit", "returned true");
     dlclose (module);
 
-    std::printf ("%d failed\n", failures);
-    return failures == 0 ? 0 : 1;
+    return finish();
 }

@@ -91,6 +91,5 @@ int main (int argc, char** argv)
     }
     home.deleteRecursively();
 
-    std::printf ("%d failed\n", failures);
-    return failures == 0 ? 0 : 1;
+    return finish();
 }

@@ -7,18 +7,12 @@
 #include <cstdio>
 #include <string>
 
+#include "support/ProbeReport.h"
+
 namespace velmar::probe
 {
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512, blocks = 40;
-
-inline int failures = 0;
-
-inline void check (bool ok, const char* what, const std::string& seen)
-{
-    std::printf ("%s %s: %s\n", ok ? "ok  " : "FAIL", what, seen.c_str());
-    failures += ok ? 0 : 1;
-}
 
 inline std::string decibels (float peak)
 {

@@ -11,19 +11,10 @@
 #include <string>
 
 #include "pluginterfaces/base/ipluginbase.h"
+#include "support/Vst3FactoryCheck.h"
 
 using namespace Steinberg;
-
-namespace
-{
-int failures = 0;
-
-void check (bool ok, const char* what, const std::string& seen)
-{
-    std::printf ("%s %s: %s\n", ok ? "ok  " : "FAIL", what, seen.c_str());
-    failures += ok ? 0 : 1;
-}
-} // namespace
+using namespace velmar::probe;
 
 int main (int argc, char** argv)
 {
@@ -55,26 +46,8 @@ int main (int argc, char** argv)
     if (factory == nullptr)
         return 1;
 
-    PFactoryInfo info;
-    factory->getFactoryInfo (&info);
-    check (std::strcmp (info.vendor, "Orrowell") == 0, "vendor", info.vendor);
-
-    // The processor and its edit controller, as the two classes JUCE's client registers.
-    bool sawProcessor = false, sawController = false;
     PClassInfo processor;
-    for (int32 i = 0; i < factory->countClasses(); ++i)
-    {
-        PClassInfo c;
-        factory->getClassInfo (i, &c);
-        if (std::strcmp (c.category, "Audio Module Class") == 0)
-        {
-            sawProcessor = true;
-            processor = c;
-        }
-        sawController = sawController || std::strcmp (c.category, "Component Controller Class") == 0;
-    }
-    check (sawProcessor && std::strcmp (processor.name, "Velmar Twin") == 0, "processor class", processor.name);
-    check (sawController, "edit controller class", sawController ? "present" : "missing");
+    const bool sawProcessor = checkFactory (*factory, processor);
 
     // The processor's constructor runs: parameters, presets, the gang's timer.
     if (sawProcessor)
@@ -91,6 +64,5 @@ int main (int argc, char** argv)
     check (exitDll(), "ExitDll", "returned true");
     FreeLibrary (module);
 
-    std::printf ("%d failed\n", failures);
-    return failures == 0 ? 0 : 1;
+    return finish();
 }
