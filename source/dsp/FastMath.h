@@ -4,72 +4,104 @@
 // compressor stays within float noise of a plain log10f / powf formulation while costing a
 // handful of multiply-adds per sample.
 
-#include "Simd.h"
+#include "Simd8.h"
+
+#include <type_traits>
 
 namespace velmar::dsp::fastmath
 {
 using simd::F4;
+using simd::F8;
+
+// Each kernel is written once for either vector width; lanes of either give the same bits.
+template <typename V>
+V splat (float x) noexcept;
+template <>
+VELMAR_DSP_INLINE F4 splat<F4> (float x) noexcept
+{
+    return simd::broadcast (x);
+}
+template <>
+VELMAR_DSP_INLINE F8 splat<F8> (float x) noexcept
+{
+    return simd::broadcast8 (x);
+}
+
+template <typename V>
+VELMAR_DSP_INLINE auto splatInt (std::int32_t x) noexcept
+{
+    if constexpr (std::is_same_v<V, F8>)
+        return simd::broadcastInt8 (x);
+    else
+        return simd::broadcastInt (x);
+}
 
 // 20 * log10 (v) for positive, normal, finite lanes.
-inline F4 decibelsOfPositive (F4 v) noexcept
+template <typename V>
+VELMAR_DSP_INLINE V decibelsOfPositive (V v) noexcept
 {
     using namespace simd;
+    const auto broadcast = [] (float x) { return splat<V> (x); };
 
     // Split v = 2^e * m with m in [sqrt(0.5), sqrt(2)), so the series below converges fast.
-    const I4 bits = bitsOf (v);
-    const I4 e = shiftRightArithmetic23 (bits - broadcastInt (0x3f3504f3)); // sqrt(0.5); floor division
-    const F4 m = floatOf (bits - shiftLeft23 (e));
+    const auto bits = bitsOf (v);
+    const auto e = shiftRightArithmetic23 (bits - splatInt<V> (0x3f3504f3)); // sqrt(0.5); floor division
+    const V m = floatOf (bits - shiftLeft23 (e));
 
     // ln(m) = 2 atanh(u), u = (m - 1) / (m + 1), |u| <= 0.1716: five odd terms reach 2e-9.
-    const F4 one = broadcast (1.0f);
-    const F4 u = (m - one) / (m + one);
-    const F4 u2 = u * u;
-    const F4 series = one
+    const V one = broadcast (1.0f);
+    const V u = (m - one) / (m + one);
+    const V u2 = u * u;
+    const V series = one
         + u2
             * (broadcast (1.0f / 3.0f)
                + u2 * (broadcast (1.0f / 5.0f) + u2 * (broadcast (1.0f / 7.0f) + u2 * broadcast (1.0f / 9.0f))));
-    const F4 lnM = broadcast (2.0f) * u * series;
+    const V lnM = broadcast (2.0f) * u * series;
 
     // 20 log10(2) split so that e * hi is exact for every float exponent.
     constexpr float dbPerOctaveHi = 6.0205078125f; // 6165 / 1024
     constexpr float dbPerOctaveLo = 9.21007796241824e-05f; // 20 log10(2) - hi
     constexpr float dbPerNeper = 8.685889638065035f; // 20 / ln(10)
-    const F4 ef = toFloat (e);
+    const V ef = toFloat (e);
     return ef * broadcast (dbPerOctaveHi) + (ef * broadcast (dbPerOctaveLo) + lnM * broadcast (dbPerNeper));
 }
 
 // 2^y for lanes in [-125, 127].
-inline F4 exp2InRange (F4 y) noexcept
+template <typename V>
+VELMAR_DSP_INLINE V exp2InRange (V y) noexcept
 {
     using namespace simd;
+    const auto broadcast = [] (float x) { return splat<V> (x); };
 
     constexpr float roundingMagic = 12582912.0f; // 1.5 * 2^23: adding it rounds to an integer
-    const F4 shifted = y + broadcast (roundingMagic);
-    const F4 n = shifted - broadcast (roundingMagic);
-    const F4 f = y - n; // in [-0.5, 0.5]
+    const V shifted = y + broadcast (roundingMagic);
+    const V n = shifted - broadcast (roundingMagic);
+    const V f = y - n; // in [-0.5, 0.5]
 
     // Taylor series of 2^f to the 7th power: truncation error below 5e-9 on [-0.5, 0.5]. Summed in
     // pairs (Estrin's scheme) rather than by Horner's rule: the same terms with a third of the
     // dependent steps, so that neighbouring groups of samples overlap in the processor.
-    const F4 f2 = f * f;
-    const F4 f4 = f2 * f2;
-    const F4 p01 = broadcast (1.0f) + f * broadcast (0.6931471805599453f);
-    const F4 p23 = broadcast (0.2402265069591007f) + f * broadcast (0.055504108664821576f);
-    const F4 p45 = broadcast (0.009618129107628477f) + f * broadcast (0.0013333558146428441f);
-    const F4 p67 = broadcast (0.00015403530393381606f) + f * broadcast (1.5252733804059838e-05f);
-    const F4 p = (p01 + f2 * p23) + f4 * (p45 + f2 * p67);
+    const V f2 = f * f;
+    const V f4 = f2 * f2;
+    const V p01 = broadcast (1.0f) + f * broadcast (0.6931471805599453f);
+    const V p23 = broadcast (0.2402265069591007f) + f * broadcast (0.055504108664821576f);
+    const V p45 = broadcast (0.009618129107628477f) + f * broadcast (0.0013333558146428441f);
+    const V p67 = broadcast (0.00015403530393381606f) + f * broadcast (1.5252733804059838e-05f);
+    const V p = (p01 + f2 * p23) + f4 * (p45 + f2 * p67);
 
-    const I4 exponent = bitsOf (shifted) - bitsOf (broadcast (roundingMagic));
+    const auto exponent = bitsOf (shifted) - bitsOf (broadcast (roundingMagic));
     return floatOf (bitsOf (p) + shiftLeft23 (exponent));
 }
 
 // 10^(-dB / 20): the linear gain of a reduction of dB decibels (dB >= 0).
-inline F4 gainOfReductionDb (F4 reductionDb) noexcept
+template <typename V>
+VELMAR_DSP_INLINE V gainOfReductionDb (V reductionDb) noexcept
 {
     using namespace simd;
+    const auto broadcast = [] (float x) { return splat<V> (x); };
     // One multiply instead of a divide and a multiply; the rounding differs by an ulp at most.
     constexpr float minusLog2Of10Over20 = -0.16609640474436813f;
-    const F4 y = reductionDb * broadcast (minusLog2Of10Over20);
+    const V y = reductionDb * broadcast (minusLog2Of10Over20);
     return exp2InRange (maxOf (y, broadcast (-125.0f))); // far below audibility; keeps the result normal
 }
 

@@ -15,17 +15,17 @@ template <bool Hard>
 void curve (float* reduction, const float* offsetLevel, float thresholdDb, float slopeValue, float kneeDb) noexcept
 {
     using namespace simd;
-    const F4 threshold = broadcast (thresholdDb), slope = broadcast (slopeValue);
-    const F4 knee = broadcast (kneeDb), minusKnee = broadcast (-kneeDb);
-    const F4 halfKnee = broadcast (0.5f * kneeDb);
+    const F8 threshold = broadcast8 (thresholdDb), slope = broadcast8 (slopeValue);
+    const F8 knee = broadcast8 (kneeDb), minusKnee = broadcast8 (-kneeDb);
+    const F8 halfKnee = broadcast8 (0.5f * kneeDb);
     // A multiply by the reciprocal instead of a divide: an ulp of a fraction of a dB.
-    const F4 inverseTwiceKnee = broadcast (kneeDb != 0.0f ? 1.0f / (2.0f * kneeDb) : 0.0f);
-    const F4 two = broadcast (2.0f), zero = broadcast (0.0f), floor = broadcast (floorDb);
+    const F8 inverseTwiceKnee = broadcast8 (kneeDb != 0.0f ? 1.0f / (2.0f * kneeDb) : 0.0f);
+    const F8 two = broadcast8 (2.0f), zero = broadcast8 (0.0f), floor = broadcast8 (floorDb);
 
-    for (int i = 0; i < subBlock; i += 4)
+    for (int i = 0; i < subBlock; i += 8)
     {
-        const F4 level = maxOf (fastmath::decibelsOfPositive (load (offsetLevel + i)), floor);
-        const F4 x = level - threshold;
+        const F8 level = maxOf (fastmath::decibelsOfPositive (load8 (offsetLevel + i)), floor);
+        const F8 x = level - threshold;
 
         if constexpr (Hard)
         {
@@ -33,10 +33,10 @@ void curve (float* reduction, const float* offsetLevel, float thresholdDb, float
         }
         else
         {
-            const F4 u = x + halfKnee;
-            const F4 inKnee = slope * u * u * inverseTwiceKnee;
-            const F4 twoX = two * x;
-            const F4 r =
+            const F8 u = x + halfKnee;
+            const F8 inKnee = slope * u * u * inverseTwiceKnee;
+            const F8 twoX = two * x;
+            const F8 r =
                 select (greaterEqual (twoX, knee), slope * x, select (lessEqual (twoX, minusKnee), zero, inKnee));
             store (reduction + i, r);
         }
@@ -63,8 +63,9 @@ float GainComputer::quietBelowFor (float thresholdDbfs, float kneeDb) noexcept
 void GainComputer::process (float* reductionDb, const float* offsetLevel) const noexcept
 {
     if (kneeDb == 0.0f)
-        curve<true> (reductionDb, offsetLevel, thresholdDb, slope, kneeDb);
+        simd::wide ([] (auto... args) { curve<true> (args...); }, reductionDb, offsetLevel, thresholdDb, slope, kneeDb);
     else
-        curve<false> (reductionDb, offsetLevel, thresholdDb, slope, kneeDb);
+        simd::wide ([] (auto... args) { curve<false> (args...); }, reductionDb, offsetLevel, thresholdDb, slope,
+                    kneeDb);
 }
 } // namespace velmar::dsp

@@ -120,43 +120,51 @@ void Gate::closingRamp (State& s, float* gainOut, int n) const noexcept
     if (! s.ramping)
         startRamp (s);
 
-    // The positions one by one in double (exact, see rampEndDb), the gains four at a time.
-    alignas (16) float positions[block::subBlock];
-    const double step = static_cast<double> (closeStepDb);
-    int open = 0; // samples before the gain reaches 0
-    double d = s.rampDb;
-    while (open < n && d - step > rampEndDb)
+    // The positions in double are exact (see rampEndDb), so the k-th one is the start less k steps
+    // whether stepped to or computed at once; the gains follow eight at a time.
+    alignas (32) float positions[block::subBlock];
+    const double start = s.rampDb, step = static_cast<double> (closeStepDb);
+    const auto position = [start, step] (int k) { return start - static_cast<double> (k) * step; };
+
+    int open = n; // samples before the gain reaches 0
+    if (position (n) <= rampEndDb)
     {
-        d -= step;
-        positions[open++] = static_cast<float> (d);
+        open = std::clamp (static_cast<int> ((start - rampEndDb) / step), 0, n);
+        while (open > 0 && position (open) <= rampEndDb)
+            --open;
+        while (open < n && position (open + 1) > rampEndDb)
+            ++open;
     }
-    for (int i = open; i % 4 != 0; ++i)
+    for (int i = 0; i < open; ++i)
+        positions[i] = static_cast<float> (position (i + 1));
+    for (int i = open; i % 8 != 0; ++i)
         positions[i] = 0.0f; // the last group's unused lanes, read but not stored
-    for (int i = 0; i < open; i += 4)
-    {
-        const auto gain = fastmath::gainOfReductionDb (-simd::load (positions + i));
-        if (i + 4 <= open)
-        {
-            simd::store (gainOut + i, gain);
-        }
-        else
-        {
-            alignas (16) float lanes[4];
-            simd::store (lanes, gain);
-            std::copy (lanes, lanes + (open - i), gainOut + i);
-        }
-    }
+
+    simd::wide (
+        [] (const float* dB, float* gains, int count) {
+            using namespace simd;
+            for (int i = 0; i < count; i += 8)
+            {
+                const auto gain = fastmath::gainOfReductionDb (-load8 (dB + i));
+                if (i + 8 <= count)
+                    store (gains + i, gain);
+                else
+                    block::storeGroup (gains, block::ShortGroup { i, count - i }, gain);
+            }
+        },
+        positions, gainOut, open);
+
     if (open < n)
     {
-        d -= step; // the step that ends the ramp
         std::fill (gainOut + open, gainOut + n, 0.0f);
         s.gain = 0.0f;
+        s.rampDb = position (open + 1); // the step that ends the ramp
     }
     else
     {
         s.gain = gainOut[n - 1];
+        s.rampDb = position (n);
     }
-    s.rampDb = d;
 }
 
 void Gate::gains (State& s, const float* levels, float* gainOut, int n) const noexcept

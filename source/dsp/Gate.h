@@ -9,6 +9,7 @@
 
 #include "FastMath.h"
 #include "Levels.h"
+#include "MaxAffine.h"
 
 namespace velmar::dsp
 {
@@ -55,13 +56,9 @@ public:
         return static_cast<float> (80.0 / (static_cast<double> (rateSeconds) * sampleRate));
     }
 
-    // The followers after one sample of the rectified inputs, one gate per lane: an instant rise
-    // and the 10 ms fall (maxOf picks the input unless the fall is above it).
-    static simd::F4 follow (simd::F4 levels, simd::F4 inputs, simd::F4 coefficients) noexcept
-    {
-        return simd::maxOf (coefficients * levels, inputs);
-    }
-    float followCoefficient() const noexcept { return followCoeff; }
+    // The follower as a lane of a MaxAffine recurrence: max (c * level, input), an instant rise
+    // and the 10 ms fall.
+    MaxAffine::Lane followerLane() const noexcept { return { followCoeff, 0.0f, 0.0f, 1.0f, 1.0f }; }
 
     // The gain after one sample whose follower stands at `level`.
     float gainAt (State& s, float level) const noexcept
@@ -91,8 +88,7 @@ public:
     // One sample of the rectified input; returns the gain for that sample.
     float step (State& s, float input) const noexcept
     {
-        using namespace simd;
-        s.level = firstLane (follow (broadcast (s.level), broadcast (input), broadcast (followCoeff)));
+        s.level = MaxAffine::step (followerLane(), s.level, input);
         return gainAt (s, s.level);
     }
 

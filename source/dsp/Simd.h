@@ -83,6 +83,9 @@ inline void storePair (float* a, float* b, F4 v) noexcept
     _mm_store_ss (b, _mm_shuffle_ps (v.v, v.v, _MM_SHUFFLE (1, 1, 1, 1)));
 }
 
+// Four vectors as the rows of a 4 x 4 matrix, turned into its columns.
+inline void transpose (F4& a, F4& b, F4& c, F4& d) noexcept { _MM_TRANSPOSE4_PS (a.v, b.v, c.v, d.v); }
+
 inline float horizontalMax (F4 a) noexcept
 {
     alignas (16) float lanes[4];
@@ -150,6 +153,16 @@ inline void storePair (float* a, float* b, F4 v) noexcept
 {
     *a = vgetq_lane_f32 (v.v, 0);
     *b = vgetq_lane_f32 (v.v, 1);
+}
+
+// Four vectors as the rows of a 4 x 4 matrix, turned into its columns.
+inline void transpose (F4& a, F4& b, F4& c, F4& d) noexcept
+{
+    const float32x4x2_t ab = vtrnq_f32 (a.v, b.v), cd = vtrnq_f32 (c.v, d.v);
+    a.v = vcombine_f32 (vget_low_f32 (ab.val[0]), vget_low_f32 (cd.val[0]));
+    b.v = vcombine_f32 (vget_low_f32 (ab.val[1]), vget_low_f32 (cd.val[1]));
+    c.v = vcombine_f32 (vget_high_f32 (ab.val[0]), vget_high_f32 (cd.val[0]));
+    d.v = vcombine_f32 (vget_high_f32 (ab.val[1]), vget_high_f32 (cd.val[1]));
 }
 
 // Lane by lane rather than vmaxvq_f32, for the same NaN and signed-zero order as the other paths.
@@ -318,6 +331,19 @@ inline void storePair (float* a, float* b, F4 v) noexcept
 {
     *a = v.v[0];
     *b = v.v[1];
+}
+
+// Four vectors as the rows of a 4 x 4 matrix, turned into its columns.
+inline void transpose (F4& a, F4& b, F4& c, F4& d) noexcept
+{
+    F4* rows[4] = { &a, &b, &c, &d };
+    for (int i = 0; i < 4; ++i)
+        for (int j = i + 1; j < 4; ++j)
+        {
+            const float t = rows[i]->v[j];
+            rows[i]->v[j] = rows[j]->v[i];
+            rows[j]->v[i] = t;
+        }
 }
 
 inline float horizontalMax (F4 a) noexcept

@@ -3,17 +3,18 @@
 // The parts work on sub-blocks of a fixed number of samples: the vector passes then run over a
 // compile-time trip count and their scratch arrays stay in L1. Scratch arrays are whole sub-blocks
 // whose padding lanes beyond the used samples are 0; host buffers are read and written only up to
-// the used length, the last group of four going through a small padded copy.
+// the used length, the last group of eight going through a small padded copy.
 
-#include "Simd.h"
+#include "Simd8.h"
 
 namespace velmar::dsp::block
 {
 inline constexpr int subBlock = 64;
 
 using simd::F4;
+using simd::F8;
 
-// A group of four consecutive samples; only the last group of a partial sub-block is short.
+// A group of eight consecutive samples; only the last group of a partial sub-block is short.
 struct FullGroup
 {
     int start;
@@ -24,20 +25,20 @@ struct ShortGroup
     int start, count;
 };
 
-inline F4 loadGroup (const float* p, FullGroup g) noexcept { return simd::load (p + g.start); }
-inline void storeGroup (float* p, FullGroup g, F4 v) noexcept { simd::store (p + g.start, v); }
+VELMAR_DSP_INLINE F8 loadGroup (const float* p, FullGroup g) noexcept { return simd::load8 (p + g.start); }
+VELMAR_DSP_INLINE void storeGroup (float* p, FullGroup g, F8 v) noexcept { simd::store (p + g.start, v); }
 
-inline F4 loadGroup (const float* p, ShortGroup g) noexcept
+VELMAR_DSP_INLINE F8 loadGroup (const float* p, ShortGroup g) noexcept
 {
-    alignas (16) float lanes[4] = {};
+    alignas (32) float lanes[8] = {};
     for (int i = 0; i < g.count; ++i)
         lanes[i] = p[g.start + i];
-    return simd::load (lanes);
+    return simd::load8 (lanes);
 }
 
-inline void storeGroup (float* p, ShortGroup g, F4 v) noexcept
+VELMAR_DSP_INLINE void storeGroup (float* p, ShortGroup g, F8 v) noexcept
 {
-    alignas (16) float lanes[4];
+    alignas (32) float lanes[8];
     simd::store (lanes, v);
     for (int i = 0; i < g.count; ++i)
         p[g.start + i] = lanes[i];
@@ -46,10 +47,10 @@ inline void storeGroup (float* p, ShortGroup g, F4 v) noexcept
 // body is a generic lambda, instantiated once for whole groups (the hot loop, where it inlines
 // into straight vector code) and once for the short tail.
 template <typename Body>
-inline void forGroups (int n, Body body) noexcept
+VELMAR_DSP_INLINE void forGroups (int n, Body body) noexcept
 {
     int i = 0;
-    for (; i + 4 <= n; i += 4)
+    for (; i + 8 <= n; i += 8)
         body (FullGroup { i });
     if (i < n)
         body (ShortGroup { i, n - i });

@@ -40,38 +40,47 @@ ChannelParts ChannelParts::from (const ChannelSettings& s, const BlockConstants&
 namespace
 {
 // ------------------------------------------------------------------------------------
-// Output blend and displayed gain reduction, four samples at a time.
+// Output blend and displayed gain reduction, eight samples at a time.
 
 float blendWithReduction (float* x, const float* gateGain, const float* envelope, const float* mix, const float* makeUp,
                           const float* power, int n) noexcept
 {
-    using namespace simd;
-    const F4 one = broadcast (1.0f);
-    F4 peak = broadcast (0.0f);
-    forGroups (n, [&] (auto g) {
-        const F4 in = loadGroup (x, g);
-        const F4 m = loadGroup (mix, g);
-        const F4 p = loadGroup (power, g);
-        const F4 env = load (envelope + g.start);
-        const F4 gain = fastmath::gainOfReductionDb (env);
-        const F4 y = in * load (gateGain + g.start) * (m * gain * loadGroup (makeUp, g) + (one - m));
-        storeGroup (x, g, in + p * (y - in));
-        peak = maxOf (m * env * p, peak); // padding lanes give 0
-    });
-    return horizontalMax (peak);
+    return simd::wide (
+        [] (float* out, const float* gate, const float* env, const float* m, const float* o, const float* p,
+            int count) {
+            using namespace simd;
+            const F8 one = broadcast8 (1.0f);
+            F8 loudest = broadcast8 (0.0f);
+            forGroups (count, [&] (auto g) {
+                const F8 in = loadGroup (out, g);
+                const F8 mixed = loadGroup (m, g);
+                const F8 powered = loadGroup (p, g);
+                const F8 reductionDb = load8 (env + g.start);
+                const F8 gain = fastmath::gainOfReductionDb (reductionDb);
+                const F8 y = in * load8 (gate + g.start) * (mixed * gain * loadGroup (o, g) + (one - mixed));
+                storeGroup (out, g, in + powered * (y - in));
+                loudest = maxOf (mixed * reductionDb * powered, loudest); // padding lanes give 0
+            });
+            return horizontalMax (loudest);
+        },
+        x, gateGain, envelope, mix, makeUp, power, n);
 }
 
 void blendWithoutReduction (float* x, const float* gateGain, const float* mix, const float* makeUp, const float* power,
                             int n) noexcept
 {
-    using namespace simd;
-    const F4 one = broadcast (1.0f);
-    forGroups (n, [&] (auto g) {
-        const F4 in = loadGroup (x, g);
-        const F4 m = loadGroup (mix, g);
-        const F4 y = in * load (gateGain + g.start) * (m * loadGroup (makeUp, g) + (one - m));
-        storeGroup (x, g, in + loadGroup (power, g) * (y - in));
-    });
+    simd::wide (
+        [] (float* out, const float* gate, const float* m, const float* o, const float* p, int count) {
+            using namespace simd;
+            const F8 one = broadcast8 (1.0f);
+            forGroups (count, [&] (auto g) {
+                const F8 in = loadGroup (out, g);
+                const F8 mixed = loadGroup (m, g);
+                const F8 y = in * load8 (gate + g.start) * (mixed * loadGroup (o, g) + (one - mixed));
+                storeGroup (out, g, in + loadGroup (p, g) * (y - in));
+            });
+        },
+        x, gateGain, mix, makeUp, power, n);
 }
 } // namespace
 
@@ -116,46 +125,74 @@ bool TwinPipeline<Channels>::staticReduction (int channel, float* reduction, flo
     return true;
 }
 
-// The recurrences that run sample by sample: the gates' followers and the reduction envelopes,
-// the two channels in lanes 0 and 1 of one vector; the gates' decisions and gains follow per
-// sub-block from the followers' levels.
+// The recurrences that run sample by sample, the reduction envelopes and the gates' followers of
+// both channels, in the four lanes of one MaxAffine vector; the gates' decisions and gains follow
+// per sub-block from the followers' levels.
 template <int Channels>
 void TwinPipeline<Channels>::serialPass (const float* const* gateIn, const float* const* reduction,
                                          float* const* followerOut, float* const* envelopeOut, int n) noexcept
 {
     using namespace simd;
-    constexpr int second = Channels - 1; // a single channel fills both lanes
+    constexpr int second = Channels - 1; // a single channel fills both lanes of each kind
     alignas (16) float unused[2][subBlock];
 
-    const F4 follow = pairOf (parts[0].gate.followCoefficient(), parts[second].gate.followCoefficient());
-    const Ballistics::Pair ballistics (parts[0].ballistics, parts[second].ballistics);
-    F4 level = pairOf (running[0].gate.level, running[second].gate.level);
-    F4 envelope = pairOf (running[0].envelopeDb, running[second].envelopeDb);
+    const MaxAffine::Lane lanes[4] = { parts[0].ballistics.lane(), parts[second].ballistics.lane(),
+                                       parts[0].gate.followerLane(), parts[second].gate.followerLane() };
+    const MaxAffine recurrences (lanes[0], lanes[1], lanes[2], lanes[3]);
+    const F4 sign0 = broadcast (lanes[0].sign), sign1 = broadcast (lanes[1].sign);
+
+    alignas (16)
+        const float start[4] = { lanes[0].sign * running[0].envelopeDb, lanes[1].sign * running[second].envelopeDb,
+                                 running[0].gate.level, running[second].gate.level };
+    F4 v = load (start);
 
     // Plain pointers in locals: the outputs might alias the members, which would otherwise be
     // reloaded after every store.
-    const float *in0 = gateIn[0], *in1 = gateIn[second];
     const float *target0 = reduction[0], *target1 = reduction[second];
-    float* followed0 = followerOut[0];
-    float* followed1 = Channels == 2 ? followerOut[1] : unused[0];
+    const float *in0 = gateIn[0], *in1 = gateIn[second];
     float* smoothed0 = envelopeOut[0];
-    float* smoothed1 = Channels == 2 ? envelopeOut[1] : unused[1];
+    float* smoothed1 = Channels == 2 ? envelopeOut[1] : unused[0];
+    float* followed0 = followerOut[0];
+    float* followed1 = Channels == 2 ? followerOut[1] : unused[1];
 
-    for (int i = 0; i < n; ++i)
+    // Four samples at a time: the inputs' rows turned into a column per sample, the states'
+    // columns back into rows. Rows are whole sub-blocks, so a last short group reads and writes
+    // lanes beyond n; its states there repeat the last one.
+    for (int i = 0; i < n; i += 4)
     {
-        level = Gate::follow (level, pairOf (in0[i], in1[i]), follow);
-        storePair (followed0 + i, followed1 + i, level);
-        envelope = ballistics.step (envelope, pairOf (target0[i], target1[i]));
-        storePair (smoothed0 + i, smoothed1 + i, envelope);
+        F4 q0 = load (target0 + i), q1 = load (target1 + i), q2 = load (in0 + i), q3 = load (in1 + i);
+        transpose (q0, q1, q2, q3);
+        F4 v0, v1, v2, v3;
+        if (i + 4 <= n)
+        {
+            v0 = recurrences.step (v, q0);
+            v1 = recurrences.step (v0, q1);
+            v2 = recurrences.step (v1, q2);
+            v = v3 = recurrences.step (v2, q3);
+        }
+        else
+        {
+            const int count = n - i;
+            v0 = v = recurrences.step (v, q0);
+            v1 = v = count > 1 ? recurrences.step (v, q1) : v;
+            v2 = v = count > 2 ? recurrences.step (v, q2) : v;
+            v3 = v;
+        }
+        transpose (v0, v1, v2, v3);
+        store (smoothed0 + i, sign0 * v0);
+        store (smoothed1 + i, sign1 * v1);
+        store (followed0 + i, v2);
+        store (followed1 + i, v3);
     }
 
-    alignas (16) float lanes[2][4];
-    store (lanes[0], level);
-    store (lanes[1], envelope);
-    for (int c = 0; c < Channels; ++c)
+    alignas (16) float end[4];
+    store (end, v);
+    running[0].envelopeDb = lanes[0].sign * end[0];
+    running[0].gate.level = end[2];
+    if (Channels == 2)
     {
-        running[c].gate.level = lanes[0][c];
-        running[c].envelopeDb = lanes[1][c];
+        running[1].envelopeDb = lanes[1].sign * end[1];
+        running[1].gate.level = end[3];
     }
 }
 
