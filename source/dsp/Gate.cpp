@@ -171,16 +171,28 @@ void Gate::gains (State& s, const float* levels, float* gainOut, int n) const no
 {
     float lowest, highest;
     block::extremesOf (levels, n, lowest, highest);
+    gains (s, levels, lowest, highest, gainOut, n);
+}
+
+void Gate::gains (State& s, const float* levels, float lowest, float highest, float* gainOut, int n) const noexcept
+{
     // Adding the offset keeps the order, so the extremes decide for every sample.
     const float lowestOffset = lowest + levelOffset, highestOffset = highest + levelOffset;
 
-    // The opening step comes to rest at 1 or, in float, a few ulps below it.
-    const bool atRest = s.gain == 1.0f - (1.0f - s.gain) * openCoeff;
     const bool staysOpen = ! enabled || lowestOffset >= openFrom || lowestOffset >= holdFrom;
-    if (s.open && atRest && staysOpen)
+    if (s.open && staysOpen)
     {
         s.ramping = false;
-        std::fill (gainOut, gainOut + n, s.gain);
+        // The opening step comes to rest at 1 or, in float, a few ulps below it.
+        if (s.gain == 1.0f - (1.0f - s.gain) * openCoeff)
+        {
+            std::fill (gainOut, gainOut + n, s.gain);
+            return;
+        }
+        float gain = s.gain;
+        for (int i = 0; i < n; ++i)
+            gainOut[i] = gain = 1.0f - (1.0f - gain) * openCoeff;
+        s.gain = gain;
         return;
     }
     if (! s.open && enabled && highestOffset < openFrom)

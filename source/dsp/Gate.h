@@ -93,10 +93,11 @@ public:
     }
 
     // The gains of n samples (n <= 64) from the follower's levels over them, as gainAt() one by one
-    // would give them. A gate that stays open at rest, stays shut, or stays on its closing ramp
-    // throughout (the usual cases) takes no decision per sample, and a ramp's gains are computed
-    // four at a time.
-    void gains (State& s, const float* levels, float* gainOut, int n) const noexcept;
+    // would give them. A gate that stays open (at rest or on its way there), stays shut, or stays
+    // on its closing ramp throughout (the usual cases) takes no decision per sample, and a ramp's
+    // gains are computed eight at a time. The levels' extremes decide which case it is.
+    void gains (State& s, const float* levels, float lowest, float highest, float* gainOut, int n) const noexcept;
+    void gains (State& s, const float* levels, float* gainOut, int n) const noexcept; // finds the extremes
 
 private:
     bool enabled = false;

@@ -3,6 +3,7 @@
 #include "FastMath.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace velmar::dsp
 {
@@ -130,7 +131,8 @@ bool TwinPipeline<Channels>::staticReduction (int channel, float* reduction, flo
 // per sub-block from the followers' levels.
 template <int Channels>
 void TwinPipeline<Channels>::serialPass (const float* const* gateIn, const float* const* reduction,
-                                         float* const* followerOut, float* const* envelopeOut, int n) noexcept
+                                         float* const* followerOut, float* const* envelopeOut,
+                                         LevelRange* followerRange, int n) noexcept
 {
     using namespace simd;
     constexpr int second = Channels - 1; // a single channel fills both lanes of each kind
@@ -139,60 +141,73 @@ void TwinPipeline<Channels>::serialPass (const float* const* gateIn, const float
     const MaxAffine::Lane lanes[4] = { parts[0].ballistics.lane(), parts[second].ballistics.lane(),
                                        parts[0].gate.followerLane(), parts[second].gate.followerLane() };
     const MaxAffine recurrences (lanes[0], lanes[1], lanes[2], lanes[3]);
-    const F4 sign0 = broadcast (lanes[0].sign), sign1 = broadcast (lanes[1].sign);
-
     alignas (16)
         const float start[4] = { lanes[0].sign * running[0].envelopeDb, lanes[1].sign * running[second].envelopeDb,
                                  running[0].gate.level, running[second].gate.level };
-    F4 v = load (start);
 
-    // Plain pointers in locals: the outputs might alias the members, which would otherwise be
-    // reloaded after every store.
-    const float *target0 = reduction[0], *target1 = reduction[second];
-    const float *in0 = gateIn[0], *in1 = gateIn[second];
-    float* smoothed0 = envelopeOut[0];
-    float* smoothed1 = Channels == 2 ? envelopeOut[1] : unused[0];
-    float* followed0 = followerOut[0];
-    float* followed1 = Channels == 2 ? followerOut[1] : unused[1];
-
-    // Four samples at a time: the inputs' rows turned into a column per sample, the states'
-    // columns back into rows. Rows are whole sub-blocks, so a last short group reads and writes
-    // lanes beyond n; its states there repeat the last one.
-    for (int i = 0; i < n; i += 4)
+    const float* const rows[4] = { reduction[0], reduction[second], gateIn[0], gateIn[second] };
+    float* const outRows[4] = { envelopeOut[0], Channels == 2 ? envelopeOut[1] : unused[0], followerOut[0],
+                                Channels == 2 ? followerOut[1] : unused[1] };
+    struct Result
     {
-        F4 q0 = load (target0 + i), q1 = load (target1 + i), q2 = load (in0 + i), q3 = load (in1 + i);
-        transpose (q0, q1, q2, q3);
-        F4 v0, v1, v2, v3;
-        if (i + 4 <= n)
-        {
-            v0 = recurrences.step (v, q0);
-            v1 = recurrences.step (v0, q1);
-            v2 = recurrences.step (v1, q2);
-            v = v3 = recurrences.step (v2, q3);
-        }
-        else
-        {
-            const int count = n - i;
-            v0 = v = recurrences.step (v, q0);
-            v1 = v = count > 1 ? recurrences.step (v, q1) : v;
-            v2 = v = count > 2 ? recurrences.step (v, q2) : v;
-            v3 = v;
-        }
-        transpose (v0, v1, v2, v3);
-        store (smoothed0 + i, sign0 * v0);
-        store (smoothed1 + i, sign1 * v1);
-        store (followed0 + i, v2);
-        store (followed1 + i, v3);
-    }
+        F4 state;
+        F4 followerRange; // lowest and -highest of channel 0's follower, then of channel 1's
+    };
+    const Result result = simd::wide (
+        [] (MaxAffine r, F4 v, F4 envelopeSign0, F4 envelopeSign1, const float* target0, const float* target1,
+            const float* in0, const float* in1, float* smoothed0, float* smoothed1, float* followed0, float* followed1,
+            int count) {
+            // Levels are never negative.
+            F4 lowest0 = broadcast (HUGE_VALF), highest0 = broadcast (0.0f), lowest1 = lowest0, highest1 = highest0;
+            // Four samples at a time: the inputs' rows turned into a column per sample, the
+            // vs' columns back into rows. Rows are whole sub-blocks, so a last short group
+            // reads and writes lanes beyond count; its vs there repeat the last one.
+            for (int i = 0; i < count; i += 4)
+            {
+                F4 q0 = load (target0 + i), q1 = load (target1 + i), q2 = load (in0 + i), q3 = load (in1 + i);
+                transpose (q0, q1, q2, q3);
+                F4 v0, v1, v2, v3;
+                if (i + 4 <= count)
+                {
+                    v0 = r.step (v, q0);
+                    v1 = r.step (v0, q1);
+                    v2 = r.step (v1, q2);
+                    v = v3 = r.step (v2, q3);
+                }
+                else
+                {
+                    const int left = count - i;
+                    v0 = v = r.step (v, q0);
+                    v1 = v = left > 1 ? r.step (v, q1) : v;
+                    v2 = v = left > 2 ? r.step (v, q2) : v;
+                    v3 = v;
+                }
+                transpose (v0, v1, v2, v3);
+                store (smoothed0 + i, envelopeSign0 * v0);
+                store (smoothed1 + i, envelopeSign1 * v1);
+                store (followed0 + i, v2);
+                store (followed1 + i, v3);
+                lowest0 = minOf (v2, lowest0);
+                highest0 = maxOf (v2, highest0);
+                lowest1 = minOf (v3, lowest1);
+                highest1 = maxOf (v3, highest1);
+            }
+            // The four extremes in the lanes of one vector: the columns' smallest of these rows.
+            F4 c0 = lowest0, c1 = -highest0, c2 = lowest1, c3 = -highest1;
+            transpose (c0, c1, c2, c3);
+            return Result { v, minOf (minOf (c0, c1), minOf (c2, c3)) };
+        },
+        recurrences, load (start), broadcast (lanes[0].sign), broadcast (lanes[1].sign), rows[0], rows[1], rows[2],
+        rows[3], outRows[0], outRows[1], outRows[2], outRows[3], n);
 
-    alignas (16) float end[4];
-    store (end, v);
-    running[0].envelopeDb = lanes[0].sign * end[0];
-    running[0].gate.level = end[2];
-    if (Channels == 2)
+    alignas (16) float end[4], range[4];
+    store (end, result.state);
+    store (range, result.followerRange);
+    for (int c = 0; c < Channels; ++c)
     {
-        running[1].envelopeDb = lanes[1].sign * end[1];
-        running[1].gate.level = end[3];
+        running[c].envelopeDb = lanes[c].sign * end[c];
+        running[c].gate.level = end[2 + c];
+        followerRange[c] = { range[2 * c], -range[2 * c + 1] };
     }
 }
 
@@ -303,9 +318,11 @@ void TwinPipeline<Channels>::process (const BlockIO& io, float* grMax) noexcept
 
         float* envPtr[2] = { envelope[0], envelope[1] };
         float* followedPtr[2] = { followed[0], followed[1] };
-        serialPass (gatePtr, reductionPtr, followedPtr, envPtr, n);
+        LevelRange followerRange[2];
+        serialPass (gatePtr, reductionPtr, followedPtr, envPtr, followerRange, n);
         for (int c = 0; c < Channels; ++c)
-            parts[c].gate.gains (running[c].gate, followed[c], gateGain[c], n);
+            parts[c].gate.gains (running[c].gate, followed[c], followerRange[c].lowest, followerRange[c].highest,
+                                 gateGain[c], n);
 
         for (int c = 0; c < Channels; ++c)
         {

@@ -46,9 +46,14 @@ private:
         float envelopeDb = 0.0f;
     };
 
+    struct LevelRange
+    {
+        float lowest = 0.0f, highest = 0.0f;
+    };
+
     bool staticReduction (int channel, float* reduction, float* scratch, const float* key, int n) noexcept;
     void serialPass (const float* const* gateIn, const float* const* reduction, float* const* followerOut,
-                     float* const* envelopeOut, int n) noexcept;
+                     float* const* envelopeOut, LevelRange* followerRange, int n) noexcept;
 
     ChannelDspState* state;
     const bool linked;
