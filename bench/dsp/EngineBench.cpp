@@ -112,12 +112,12 @@ void runEngine (benchmark::State& state, Setup setup, Process process)
                 io.keyFirst = setup.key[0].data() + start;
                 io.keyLast = setup.key[1].data() + start;
             }
-            io.power = ones.data();
+            io.power = Ramp::constant (1.0f);
             for (int c = 0; c < 2; ++c)
             {
                 io.main[c] = setup.work[c].data() + start;
-                io.compMix[c] = ones.data();
-                io.outputGain[c] = ones.data();
+                io.compMix[c] = Ramp::constant (1.0f);
+                io.outputGain[c] = Ramp::constant (1.0f);
             }
             process (dsp, setup.settings, constants, io, grMax);
         }

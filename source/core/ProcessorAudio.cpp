@@ -15,16 +15,14 @@ constexpr double rampSeconds = 0.02;
 
 float decibelsToGain (float dB) { return std::pow (10.0f, dB / 20.0f); }
 
-// A settled ramp costs one fill instead of a call per sample.
-void renderRamp (juce::SmoothedValue<float>& ramp, float* out, int n) noexcept
+// A settled ramp is handed over as its one value; a moving one is rendered into out.
+velmar::dsp::Ramp renderRamp (juce::SmoothedValue<float>& ramp, float* out, int n) noexcept
 {
     if (! ramp.isSmoothing())
-    {
-        std::fill (out, out + n, ramp.getTargetValue());
-        return;
-    }
+        return velmar::dsp::Ramp::constant (ramp.getTargetValue());
     for (int i = 0; i < n; ++i)
         out[i] = ramp.getNextValue();
+    return velmar::dsp::Ramp::of (out);
 }
 } // namespace
 
@@ -158,16 +156,13 @@ void VelmarTwinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
         io.numSamples = n;
         io.linked = linked;
         io.keys = keys;
-        io.power = power;
-        renderRamp (powerRamp, power, n);
+        io.power = renderRamp (powerRamp, power, n);
 
         for (int c = 0; c < processed; ++c)
         {
             io.main[c] = buffer.getWritePointer (c, start);
-            io.compMix[c] = compMix[c];
-            io.outputGain[c] = outputGain[c];
-            renderRamp (channels[(size_t) c].compMix, compMix[c], n);
-            renderRamp (channels[(size_t) c].outputGain, outputGain[c], n);
+            io.compMix[c] = renderRamp (channels[(size_t) c].compMix, compMix[c], n);
+            io.outputGain[c] = renderRamp (channels[(size_t) c].outputGain, outputGain[c], n);
         }
 
         if (keys == velmar::dsp::KeySource::external)

@@ -72,6 +72,20 @@ enum class KeySource
     silent // external keying asked for but no side-chain connected: the detectors hear silence
 };
 
+// A control that may move within a block: a value per sample, or, while it is not moving, one
+// value for every sample (no buffer to fill, no load per sample). Either gives the same result.
+struct Ramp
+{
+    const float* values = nullptr; // per sample; null when `steady` holds throughout
+    float steady = 1.0f;
+
+    static Ramp of (const float* perSample) noexcept { return { perSample, 0.0f }; }
+    static Ramp constant (float value) noexcept { return { nullptr, value }; }
+    float at (int i) const noexcept { return values != nullptr ? values[i] : steady; }
+    Ramp from (int offset) const noexcept { return { values != nullptr ? values + offset : nullptr, steady }; }
+    bool isSteadyAt (float value) const noexcept { return values == nullptr && steady == value; }
+};
+
 struct BlockIO
 {
     float* main[2] {}; // processed in place; main[1] null when only one channel is processed
@@ -81,9 +95,9 @@ struct BlockIO
     const float* keyFirst = nullptr; // first used side-chain channel
     const float* keyLast = nullptr; // last used side-chain channel (== keyFirst for a mono side-chain)
     bool linked = false; // only honoured with two channels
-    const float* power = nullptr; // per-sample power ramp p
-    const float* compMix[2] {}; // per-sample compressor weight m per channel
-    const float* outputGain[2] {}; // per-sample linear make-up gain o per channel
+    Ramp power; // power ramp p
+    Ramp compMix[2]; // compressor weight m per channel
+    Ramp outputGain[2]; // linear make-up gain o per channel
 };
 
 // Processes io.numSamples samples in place. State carries over exactly between calls, so a

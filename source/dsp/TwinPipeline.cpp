@@ -41,47 +41,62 @@ ChannelParts ChannelParts::from (const ChannelSettings& s, const BlockConstants&
 namespace
 {
 // ------------------------------------------------------------------------------------
-// Output blend and displayed gain reduction, eight samples at a time.
+// Output blend and displayed gain reduction, eight samples at a time: y = x g (m G o + 1 - m)
+// written as x + p (y - x), and the largest m e p.
 
-float blendWithReduction (float* x, const float* gateGain, const float* envelope, const float* mix, const float* makeUp,
-                          const float* power, int n) noexcept
+template <typename Group>
+VELMAR_DSP_INLINE simd::F8 groupOf (const Ramp& ramp, Group g) noexcept
 {
-    return simd::wide (
-        [] (float* out, const float* gate, const float* env, const float* m, const float* o, const float* p,
-            int count) {
-            using namespace simd;
-            const F8 one = broadcast8 (1.0f);
-            F8 loudest = broadcast8 (0.0f);
-            forGroups (count, [&] (auto g) {
-                const F8 in = loadGroup (out, g);
-                const F8 mixed = loadGroup (m, g);
-                const F8 powered = loadGroup (p, g);
-                const F8 reductionDb = load8 (env + g.start);
-                const F8 gain = fastmath::gainOfReductionDb (reductionDb);
-                const F8 y = in * load8 (gate + g.start) * (mixed * gain * loadGroup (o, g) + (one - mixed));
-                storeGroup (out, g, in + powered * (y - in));
-                loudest = maxOf (mixed * reductionDb * powered, loudest); // padding lanes give 0
-            });
-            return horizontalMax (loudest);
-        },
-        x, gateGain, envelope, mix, makeUp, power, n);
+    return ramp.values != nullptr ? loadGroup (ramp.values, g) : simd::broadcast8 (ramp.steady);
 }
 
-void blendWithoutReduction (float* x, const float* gateGain, const float* mix, const float* makeUp, const float* power,
-                            int n) noexcept
+// AtRest: m and p steady at 1, where the blend reduces to x + (x g G o - x) and the displayed
+// reduction to e; the same bits as the full blend with those values.
+template <bool WithReduction, bool AtRest>
+VELMAR_DSP_INLINE float blendKernel (float* out, const float* gate, const float* env, Ramp mix, Ramp makeUp, Ramp power,
+                                     int count) noexcept
 {
-    simd::wide (
-        [] (float* out, const float* gate, const float* m, const float* o, const float* p, int count) {
-            using namespace simd;
-            const F8 one = broadcast8 (1.0f);
-            forGroups (count, [&] (auto g) {
-                const F8 in = loadGroup (out, g);
-                const F8 mixed = loadGroup (m, g);
-                const F8 y = in * load8 (gate + g.start) * (mixed * loadGroup (o, g) + (one - mixed));
-                storeGroup (out, g, in + loadGroup (p, g) * (y - in));
-            });
-        },
-        x, gateGain, mix, makeUp, power, n);
+    using namespace simd;
+    const F8 one = broadcast8 (1.0f);
+    F8 loudest = broadcast8 (0.0f);
+    forGroups (count, [&] (auto g) {
+        const F8 in = loadGroup (out, g);
+        const F8 o = groupOf (makeUp, g);
+        F8 reductionDb = broadcast8 (0.0f), gain = one;
+        if constexpr (WithReduction)
+        {
+            reductionDb = load8 (env + g.start);
+            gain = fastmath::gainOfReductionDb (reductionDb);
+        }
+        if constexpr (AtRest)
+        {
+            const F8 y = in * load8 (gate + g.start) * (WithReduction ? gain * o : o);
+            storeGroup (out, g, in + (y - in));
+            loudest = maxOf (reductionDb, loudest);
+        }
+        else
+        {
+            const F8 m = groupOf (mix, g), p = groupOf (power, g);
+            const F8 weighted = WithReduction ? m * gain * o : m * o;
+            const F8 y = in * load8 (gate + g.start) * (weighted + (one - m));
+            storeGroup (out, g, in + p * (y - in));
+            loudest = maxOf (m * reductionDb * p, loudest); // padding lanes of a per-sample m give 0
+        }
+    });
+    return horizontalMax (loudest);
+}
+
+// Returns the largest displayed reduction.
+float blend (float* x, const float* gateGain, const float* envelope, Ramp mix, Ramp makeUp, Ramp power, int n,
+             bool withReduction) noexcept
+{
+    const auto run = [&] (auto kernel) { return simd::wide (kernel, x, gateGain, envelope, mix, makeUp, power, n); };
+    const bool atRest = mix.isSteadyAt (1.0f) && power.isSteadyAt (1.0f);
+    if (withReduction)
+        return atRest ? run ([] (auto... a) { return blendKernel<true, true> (a...); })
+                      : run ([] (auto... a) { return blendKernel<true, false> (a...); });
+    return atRest ? run ([] (auto... a) { return blendKernel<false, true> (a...); })
+                  : run ([] (auto... a) { return blendKernel<false, false> (a...); });
 }
 } // namespace
 
@@ -326,21 +341,9 @@ void TwinPipeline<Channels>::process (const BlockIO& io, float* grMax) noexcept
 
         for (int c = 0; c < Channels; ++c)
         {
-            float* x = io.main[c] + offset;
-            const float* m = io.compMix[c] + offset;
-            const float* o = io.outputGain[c] + offset;
-            const float* p = io.power + offset;
-
-            if (envelopeIdle[c])
-            {
-                blendWithoutReduction (x, gateGain[c], m, o, p, n);
-                grMax[c] = std::max (grMax[c], 0.0f);
-            }
-            else
-            {
-                const float peak = blendWithReduction (x, gateGain[c], envelope[c], m, o, p, n);
-                grMax[c] = std::max (grMax[c], peak);
-            }
+            const float peak = blend (io.main[c] + offset, gateGain[c], envelope[c], io.compMix[c].from (offset),
+                                      io.outputGain[c].from (offset), io.power.from (offset), n, ! envelopeIdle[c]);
+            grMax[c] = std::max (grMax[c], peak);
         }
     }
 

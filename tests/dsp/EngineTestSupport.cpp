@@ -40,6 +40,13 @@ std::vector<float> variedSignal (int n, double sampleRate, std::uint32_t seed)
     return v;
 }
 
+Ramp rampOver (const std::vector<float>& values, int start, int count)
+{
+    const auto first = values.begin() + start;
+    const bool steady = std::all_of (first, first + count, [&] (float v) { return v == *first; });
+    return steady ? Ramp::constant (*first) : Ramp::of (values.data() + start);
+}
+
 Outcome run (const Engine& engine, const Session& session, int chunkSize, bool withTrace)
 {
     const int numChannels = session.numChannels;
@@ -71,7 +78,7 @@ Outcome run (const Engine& engine, const Session& session, int chunkSize, bool w
         io.numSamples = count;
         io.keys = session.keys;
         io.linked = session.linked;
-        io.power = power.data() + start;
+        io.power = rampOver (power, start, count);
         if (session.keys == KeySource::external)
         {
             io.keyFirst = session.keyFirst.data() + start;
@@ -80,8 +87,8 @@ Outcome run (const Engine& engine, const Session& session, int chunkSize, bool w
         for (int c = 0; c < numChannels; ++c)
         {
             io.main[c] = out.main[c].data() + start;
-            io.compMix[c] = mix[c].data() + start;
-            io.outputGain[c] = makeUp[c].data() + start;
+            io.compMix[c] = rampOver (mix[c], start, count);
+            io.outputGain[c] = rampOver (makeUp[c], start, count);
         }
 
         engine.process (out.state, session.settings, constants, io, out.grMax);

@@ -63,6 +63,10 @@ inline std::vector<float> concat (std::initializer_list<std::vector<float>> part
 // sweeps at random levels and lengths. Deterministic for a given seed.
 std::vector<float> variedSignal (int n, double sampleRate, std::uint32_t seed);
 
+// count samples of a control from start, as the processor hands them over: one steady value
+// where the chunk holds only one, the values themselves otherwise.
+Ramp rampOver (const std::vector<float>& values, int start, int count);
+
 // ---- settings ------------------------------------------------------------------------------
 
 inline ChannelSettings compressor (double sampleRate, float thresholdDbfs, float slope, float kneeDb, bool peakMode,

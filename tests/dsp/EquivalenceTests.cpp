@@ -161,12 +161,12 @@ Deviation compareEngines (const Scenario& sc)
                                            : KeySource::external;
             io.keyFirst = key[0].data() + start;
             io.keyLast = keyLast.data() + start;
-            io.power = power.data() + start;
+            io.power = rampOver (power, start, chunk);
             for (int c = 0; c < numChannels; ++c)
             {
                 io.main[c] = buffers[c].data() + start;
-                io.compMix[c] = mix[c].data() + start;
-                io.outputGain[c] = makeUp[c].data() + start;
+                io.compMix[c] = rampOver (mix[c], start, chunk);
+                io.outputGain[c] = rampOver (makeUp[c], start, chunk);
             }
             return io;
         };
@@ -272,13 +272,10 @@ TEST (FastEngine, GateDecisionsAtTheThresholdMatchBitForBit)
                         fast[0].gateOpen = ref[0].gateOpen = startOpen;
                         fast[0].gateLevel = ref[0].gateLevel = level;
 
-                        float bufFast[1] = { level }, bufRef[1] = { level }, one[1] = { 1.0f };
+                        float bufFast[1] = { level }, bufRef[1] = { level };
                         BlockIO io;
                         io.numChannels = 1;
                         io.numSamples = 1;
-                        io.power = one;
-                        io.compMix[0] = one;
-                        io.outputGain[0] = one;
                         float grFast[2] = {}, grRef[2] = {};
                         io.main[0] = bufFast;
                         processBlock (fast, settings, constants, io, grFast);

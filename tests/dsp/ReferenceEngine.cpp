@@ -107,7 +107,7 @@ void processBlock (ChannelDspState state[2], const ChannelSettings settings[2], 
 
     for (int i = 0; i < io.numSamples; ++i)
     {
-        const float p = io.power[i];
+        const float p = io.power.at (i);
         const float x[2] = { io.main[0][i], numChannels > 1 ? io.main[1][i] : 0.0f };
         float g[2] = { std::fabs (x[0]), std::fabs (x[1]) };
         float k[2];
@@ -137,8 +137,8 @@ void processBlock (ChannelDspState state[2], const ChannelSettings settings[2], 
             gateStep (state[c], settings[c], constants, g[c]);
             compressorStep (state[c], settings[c], constants, k[c]);
 
-            const float m = io.compMix[c][i];
-            const float o = io.outputGain[c][i];
+            const float m = io.compMix[c].at (i);
+            const float o = io.outputGain[c].at (i);
             const float gain = std::pow (10.0f, -state[c].grEnvelopeDb / 20.0f);
             const float y = x[c] * state[c].gateGain * (m * gain * o + (1.0f - m));
             io.main[c][i] = x[c] + p * (y - x[c]);
