@@ -90,7 +90,6 @@ void runEngine (benchmark::State& state, Setup setup, Process process)
 {
     const auto constants = BlockConstants::forSampleRate (fs);
     ChannelDspState dsp[2];
-    std::vector<float> ones (chunk, 1.0f);
     for (int c = 0; c < 2; ++c)
         setup.work[c].resize (length);
 
