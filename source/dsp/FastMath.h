@@ -48,22 +48,24 @@ VELMAR_DSP_INLINE V decibelsOfPositive (V v) noexcept
     const auto e = shiftRightArithmetic23 (bits - splatInt<V> (0x3f3504f3)); // sqrt(0.5); floor division
     const V m = floatOf (bits - shiftLeft23 (e));
 
-    // ln(m) = 2 atanh(u), u = (m - 1) / (m + 1), |u| <= 0.1716: five odd terms reach 2e-9.
-    const V one = broadcast (1.0f);
-    const V u = (m - one) / (m + one);
-    const V u2 = u * u;
-    const V series = one
-        + u2
-            * (broadcast (1.0f / 3.0f)
-               + u2 * (broadcast (1.0f / 5.0f) + u2 * (broadcast (1.0f / 7.0f) + u2 * broadcast (1.0f / 9.0f))));
-    const V lnM = broadcast (2.0f) * u * series;
+    // 20 log10(m) = x P(x) with x = m - 1 in [-0.293, 0.414]: P of degree 7 fitted at Chebyshev
+    // nodes, to 8e-7 dB with the coefficients in float. Summed in pairs (Estrin's scheme) and
+    // without a division, so that the chain from one sample's input to its level is short and
+    // neighbouring groups of samples overlap in the processor.
+    const V x = m - broadcast (1.0f);
+    const V x2 = x * x;
+    const V x4 = x2 * x2;
+    const V p01 = broadcast (8.68588924407959f) + x * broadcast (-4.342977523803711f);
+    const V p23 = broadcast (2.895407199859619f) + x * broadcast (-2.168771743774414f);
+    const V p45 = broadcast (1.7296514511108398f) + x * broadcast (-1.5007659196853638f);
+    const V p67 = broadcast (1.4007080793380737f) + x * broadcast (-0.8594992160797119f);
+    const V dbOfM = x * ((p01 + x2 * p23) + x4 * (p45 + x2 * p67));
 
     // 20 log10(2) split so that e * hi is exact for every float exponent.
     constexpr float dbPerOctaveHi = 6.0205078125f; // 6165 / 1024
     constexpr float dbPerOctaveLo = 9.21007796241824e-05f; // 20 log10(2) - hi
-    constexpr float dbPerNeper = 8.685889638065035f; // 20 / ln(10)
     const V ef = toFloat (e);
-    return ef * broadcast (dbPerOctaveHi) + (ef * broadcast (dbPerOctaveLo) + lnM * broadcast (dbPerNeper));
+    return ef * broadcast (dbPerOctaveHi) + (ef * broadcast (dbPerOctaveLo) + dbOfM);
 }
 
 // 2^y for lanes in [-125, 127].

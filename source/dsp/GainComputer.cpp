@@ -16,11 +16,11 @@ void curve (float* reduction, const float* offsetLevel, float thresholdDb, float
 {
     using namespace simd;
     const F8 threshold = broadcast8 (thresholdDb), slope = broadcast8 (slopeValue);
-    const F8 knee = broadcast8 (kneeDb), minusKnee = broadcast8 (-kneeDb);
-    const F8 halfKnee = broadcast8 (0.5f * kneeDb);
-    // A multiply by the reciprocal instead of a divide: an ulp of a fraction of a dB.
-    const F8 inverseTwiceKnee = broadcast8 (kneeDb != 0.0f ? 1.0f / (2.0f * kneeDb) : 0.0f);
-    const F8 two = broadcast8 (2.0f), zero = broadcast8 (0.0f), floor = broadcast8 (floorDb);
+    const F8 halfKnee = broadcast8 (0.5f * kneeDb), minusHalfKnee = broadcast8 (-0.5f * kneeDb);
+    // slope / (2 knee) as one factor, and a multiply instead of a divide: an ulp of a fraction of
+    // a dB.
+    const F8 kneeScale = broadcast8 (kneeDb != 0.0f ? slopeValue / (2.0f * kneeDb) : 0.0f);
+    const F8 zero = broadcast8 (0.0f), floor = broadcast8 (floorDb);
 
     for (int i = 0; i < subBlock; i += 8)
     {
@@ -33,11 +33,11 @@ void curve (float* reduction, const float* offsetLevel, float thresholdDb, float
         }
         else
         {
+            // 2x >= knee is x >= knee / 2, both exact.
             const F8 u = x + halfKnee;
-            const F8 inKnee = slope * u * u * inverseTwiceKnee;
-            const F8 twoX = two * x;
+            const F8 inKnee = u * u * kneeScale;
             const F8 r =
-                select (greaterEqual (twoX, knee), slope * x, select (lessEqual (twoX, minusKnee), zero, inKnee));
+                select (greaterEqual (x, halfKnee), slope * x, select (lessEqual (x, minusHalfKnee), zero, inKnee));
             store (reduction + i, r);
         }
     }

@@ -72,8 +72,7 @@ VELMAR_DSP_INLINE F8 greaterEqual (F8 a, F8 b) noexcept { return maskOf (a.v >= 
 VELMAR_DSP_INLINE F8 lessEqual (F8 a, F8 b) noexcept { return maskOf (a.v <= b.v); }
 VELMAR_DSP_INLINE F8 select (F8 mask, F8 ifTrue, F8 ifFalse) noexcept
 {
-    const auto m = (IntLanes8) mask.v;
-    return { (FloatLanes8) ((m & (IntLanes8) ifTrue.v) | (~m & (IntLanes8) ifFalse.v)) };
+    return { (IntLanes8) mask.v != 0 ? ifTrue.v : ifFalse.v }; // one blend instruction where there is one
 }
 
 VELMAR_DSP_INLINE I8 bitsOf (F8 a) noexcept { return { (IntLanes8) a.v }; }
