@@ -32,6 +32,11 @@ public:
         return MaxAffine::step (lane(), envelopeDb, targetDb);
     }
 
+    bool operator== (const Ballistics& other) const noexcept
+    {
+        return attack == other.attack && release == other.release;
+    }
+
 private:
     float attack = 0.0f, release = 0.0f;
 };

@@ -50,34 +50,46 @@ VELMAR_DSP_INLINE simd::F8 groupOf (const Ramp& ramp, Group g) noexcept
     return ramp.values != nullptr ? loadGroup (ramp.values, g) : simd::broadcast8 (ramp.steady);
 }
 
+// Where the blend's reduction gain G comes from: no reduction (G = 1), the envelope's own
+// exponential, or gains already computed from an envelope the same to the bit.
+enum class Reduction
+{
+    none,
+    fromEnvelope,
+    given
+};
+
 // AtRest: m and p steady at 1, where the blend reduces to x + (x g G o - x) and the displayed
 // reduction to e; the same bits as the full blend with those values.
-template <bool WithReduction, bool AtRest>
-VELMAR_DSP_INLINE float blendKernel (float* out, const float* gate, const float* env, Ramp mix, Ramp makeUp, Ramp power,
-                                     int count) noexcept
+template <Reduction Kind, bool AtRest>
+VELMAR_DSP_INLINE float blendKernel (float* out, const float* gate, const float* env, const float* givenGain, Ramp mix,
+                                     Ramp makeUp, Ramp power, int count) noexcept
 {
     using namespace simd;
+    constexpr bool withReduction = Kind != Reduction::none;
     const F8 one = broadcast8 (1.0f);
     F8 loudest = broadcast8 (0.0f);
     forGroups (count, [&] (auto g) {
         const F8 in = loadGroup (out, g);
         const F8 o = groupOf (makeUp, g);
         F8 reductionDb = broadcast8 (0.0f), gain = one;
-        if constexpr (WithReduction)
-        {
+        if constexpr (withReduction)
             reductionDb = load8 (env + g.start);
+        if constexpr (Kind == Reduction::fromEnvelope)
             gain = fastmath::gainOfReductionDb (reductionDb);
-        }
+        if constexpr (Kind == Reduction::given)
+            gain = load8 (givenGain + g.start);
+
         if constexpr (AtRest)
         {
-            const F8 y = in * load8 (gate + g.start) * (WithReduction ? gain * o : o);
+            const F8 y = in * load8 (gate + g.start) * (withReduction ? gain * o : o);
             storeGroup (out, g, in + (y - in));
             loudest = maxOf (reductionDb, loudest);
         }
         else
         {
             const F8 m = groupOf (mix, g), p = groupOf (power, g);
-            const F8 weighted = WithReduction ? m * gain * o : m * o;
+            const F8 weighted = withReduction ? m * gain * o : m * o;
             const F8 y = in * load8 (gate + g.start) * (weighted + (one - m));
             storeGroup (out, g, in + p * (y - in));
             loudest = maxOf (m * reductionDb * p, loudest); // padding lanes of a per-sample m give 0
@@ -86,17 +98,33 @@ VELMAR_DSP_INLINE float blendKernel (float* out, const float* gate, const float*
     return horizontalMax (loudest);
 }
 
-// Returns the largest displayed reduction.
-float blend (float* x, const float* gateGain, const float* envelope, Ramp mix, Ramp makeUp, Ramp power, int n,
-             bool withReduction) noexcept
+// Returns the largest displayed reduction. givenGain: the envelope's gains, or null to compute them.
+float blend (float* x, const float* gateGain, const float* envelope, const float* givenGain, Ramp mix, Ramp makeUp,
+             Ramp power, int n, bool withReduction) noexcept
 {
-    const auto run = [&] (auto kernel) { return simd::wide (kernel, x, gateGain, envelope, mix, makeUp, power, n); };
+    const auto run = [&] (auto kernel) {
+        return simd::wide (kernel, x, gateGain, envelope, givenGain, mix, makeUp, power, n);
+    };
     const bool atRest = mix.isSteadyAt (1.0f) && power.isSteadyAt (1.0f);
-    if (withReduction)
-        return atRest ? run ([] (auto... a) { return blendKernel<true, true> (a...); })
-                      : run ([] (auto... a) { return blendKernel<true, false> (a...); });
-    return atRest ? run ([] (auto... a) { return blendKernel<false, true> (a...); })
-                  : run ([] (auto... a) { return blendKernel<false, false> (a...); });
+    if (! withReduction)
+        return atRest ? run ([] (auto... a) { return blendKernel<Reduction::none, true> (a...); })
+                      : run ([] (auto... a) { return blendKernel<Reduction::none, false> (a...); });
+    if (givenGain != nullptr)
+        return atRest ? run ([] (auto... a) { return blendKernel<Reduction::given, true> (a...); })
+                      : run ([] (auto... a) { return blendKernel<Reduction::given, false> (a...); });
+    return atRest ? run ([] (auto... a) { return blendKernel<Reduction::fromEnvelope, true> (a...); })
+                  : run ([] (auto... a) { return blendKernel<Reduction::fromEnvelope, false> (a...); });
+}
+
+// G = 10^(-e / 20) of a whole sub-block of envelope.
+void gainsOfEnvelope (float* gains, const float* envelope) noexcept
+{
+    simd::wide (
+        [] (float* out, const float* env) {
+            for (int i = 0; i < subBlock; i += 8)
+                simd::store (out + i, fastmath::gainOfReductionDb (simd::load8 (env + i)));
+        },
+        gains, envelope);
 }
 } // namespace
 
@@ -331,6 +359,11 @@ void TwinPipeline<Channels>::process (const BlockIO& io, float* grMax) noexcept
             }
         }
 
+        // Linked channels that share one static reduction, with the same ballistics and the same
+        // envelope so far, have the same envelope through the sub-block: one exponential serves both.
+        const bool sameEnvelope = shareReduction && ! envelopeIdle[0] && running[0].envelopeDb == running[1].envelopeDb
+            && parts[0].ballistics == parts[1].ballistics;
+
         float* envPtr[2] = { envelope[0], envelope[1] };
         float* followedPtr[2] = { followed[0], followed[1] };
         LevelRange followerRange[2];
@@ -339,10 +372,13 @@ void TwinPipeline<Channels>::process (const BlockIO& io, float* grMax) noexcept
             parts[c].gate.gains (running[c].gate, followed[c], followerRange[c].lowest, followerRange[c].highest,
                                  gateGain[c], n);
 
+        if (sameEnvelope)
+            gainsOfEnvelope (scratch, envelope[0]);
         for (int c = 0; c < Channels; ++c)
         {
-            const float peak = blend (io.main[c] + offset, gateGain[c], envelope[c], io.compMix[c].from (offset),
-                                      io.outputGain[c].from (offset), io.power.from (offset), n, ! envelopeIdle[c]);
+            const float peak = blend (io.main[c] + offset, gateGain[c], envelope[c], sameEnvelope ? scratch : nullptr,
+                                      io.compMix[c].from (offset), io.outputGain[c].from (offset),
+                                      io.power.from (offset), n, ! envelopeIdle[c]);
             grMax[c] = std::max (grMax[c], peak);
         }
     }
