@@ -10,6 +10,6 @@ static bool processorHasAvx2() noexcept
     return __builtin_cpu_supports ("avx2") != 0;
 }
 
-const bool hasAvx2 = processorHasAvx2();
+bool useAvx2 = processorHasAvx2();
 #endif
 } // namespace velmar::dsp::simd

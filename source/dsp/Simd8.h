@@ -160,7 +160,9 @@ template <typename Kernel, typename... Args>
 #endif
 
 #if VELMAR_DSP_AVX2_DISPATCH
-extern const bool hasAvx2;
+// Whether wide() runs its kernels compiled for AVX2: set as the module loads, from what the
+// processor has. The tests turn it off to show that both give the same bits.
+extern bool useAvx2;
 
 template <typename Kernel, typename... Args>
 [[gnu::target ("avx2"), gnu::flatten]] auto inAvx2 (Kernel kernel, Args... args) noexcept
@@ -173,7 +175,7 @@ template <typename Kernel, typename... Args>
 inline auto wide (Kernel kernel, Args... args) noexcept
 {
 #if VELMAR_DSP_AVX2_DISPATCH
-    if (hasAvx2)
+    if (useAvx2)
         return inAvx2 (kernel, args...);
 #endif
 #if VELMAR_DSP_VECTOR_EXTENSIONS
