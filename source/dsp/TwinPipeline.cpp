@@ -203,8 +203,8 @@ void TwinPipeline<Channels>::serialPass (const float* const* gateIn, const float
             // Levels are never negative.
             F4 lowest0 = broadcast (HUGE_VALF), highest0 = broadcast (0.0f), lowest1 = lowest0, highest1 = highest0;
             // Four samples at a time: the inputs' rows turned into a column per sample, the
-            // vs' columns back into rows. Rows are whole sub-blocks, so a last short group
-            // reads and writes lanes beyond count; its vs there repeat the last one.
+            // states' columns back into rows. Rows are whole sub-blocks, so a last short group
+            // reads and writes lanes beyond count; its states there repeat the last one.
             for (int i = 0; i < count; i += 4)
             {
                 F4 q0 = load (target0 + i), q1 = load (target1 + i), q2 = load (in0 + i), q3 = load (in1 + i);
