@@ -40,6 +40,11 @@ public:
         // still falls in equal steps.
         double rampDb = 0.0;
         bool ramping = false;
+
+        bool operator== (const State& o) const noexcept
+        {
+            return level == o.level && gain == o.gain && open == o.open && rampDb == o.rampDb && ramping == o.ramping;
+        }
     };
 
     Gate() = default;
@@ -98,6 +103,12 @@ public:
     // gains are computed eight at a time. The levels' extremes decide which case it is.
     void gains (State& s, const float* levels, float lowest, float highest, float* gainOut, int n) const noexcept;
     void gains (State& s, const float* levels, float* gainOut, int n) const noexcept; // finds the extremes
+
+    bool operator== (const Gate& o) const noexcept
+    {
+        return enabled == o.enabled && openFrom == o.openFrom && holdFrom == o.holdFrom && closeStepDb == o.closeStepDb
+            && followCoeff == o.followCoeff && openCoeff == o.openCoeff;
+    }
 
 private:
     bool enabled = false;

@@ -364,19 +364,31 @@ void TwinPipeline<Channels>::process (const BlockIO& io, float* grMax) noexcept
         const bool sameEnvelope = shareReduction && ! envelopeIdle[0] && running[0].envelopeDb == running[1].envelopeDb
             && parts[0].ballistics == parts[1].ballistics;
 
+        // Linked gates hear the same input; alike and in the same state, they give the same gains.
+        const bool sameGate = linked && parts[0].gate == parts[1].gate && running[0].gate == running[1].gate;
+
         float* envPtr[2] = { envelope[0], envelope[1] };
         float* followedPtr[2] = { followed[0], followed[1] };
         LevelRange followerRange[2];
         serialPass (gatePtr, reductionPtr, followedPtr, envPtr, followerRange, n);
+        const float* gains[2] = { gateGain[0], gateGain[1] };
         for (int c = 0; c < Channels; ++c)
+        {
+            if (c == 1 && sameGate)
+            {
+                running[1].gate = running[0].gate;
+                gains[1] = gains[0];
+                break;
+            }
             parts[c].gate.gains (running[c].gate, followed[c], followerRange[c].lowest, followerRange[c].highest,
                                  gateGain[c], n);
+        }
 
         if (sameEnvelope)
             gainsOfEnvelope (scratch, envelope[0]);
         for (int c = 0; c < Channels; ++c)
         {
-            const float peak = blend (io.main[c] + offset, gateGain[c], envelope[c], sameEnvelope ? scratch : nullptr,
+            const float peak = blend (io.main[c] + offset, gains[c], envelope[c], sameEnvelope ? scratch : nullptr,
                                       io.compMix[c].from (offset), io.outputGain[c].from (offset),
                                       io.power.from (offset), n, ! envelopeIdle[c]);
             grMax[c] = std::max (grMax[c], peak);
