@@ -5,7 +5,7 @@
 // other targets get a portable four-float struct that the compiler is free to map onto its own
 // vector unit. Every operation is lane-wise IEEE arithmetic, so a vector pass gives bit-for-bit
 // the results of the same expression evaluated one sample at a time, on either instruction set
-// (as long as the compiler fuses no multiply-add: the AArch64 build turns contraction off).
+// (as long as the compiler fuses no multiply-add: the engine is compiled with contraction off).
 
 #include <cmath>
 #include <cstdint>

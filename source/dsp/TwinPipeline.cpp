@@ -271,7 +271,7 @@ void TwinPipeline<Channels>::process (const BlockIO& io, float* grMax) noexcept
         if (n < subBlock)
         {
             // Padding: the vector passes read whole sub-blocks, and the blend reads the envelope
-            // and gate gain in whole groups of four though the serial pass and the gates write
+            // and gate gain in whole groups of eight though the serial pass and the gates write
             // only n of them.
             for (int c = 0; c < 2; ++c)
                 for (int i = n; i < subBlock; ++i)
