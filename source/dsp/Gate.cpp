@@ -129,7 +129,8 @@ void Gate::closingRamp (State& s, float* gainOut, int n) const noexcept
     int open = n; // samples before the gain reaches 0
     if (position (n) <= rampEndDb)
     {
-        open = std::clamp (static_cast<int> ((start - rampEndDb) / step), 0, n);
+        const double estimate = (start - rampEndDb) / step; // then corrected by the exact test
+        open = estimate > 0.0 ? (estimate < n ? static_cast<int> (estimate) : n) : 0;
         while (open > 0 && position (open) <= rampEndDb)
             --open;
         while (open < n && position (open + 1) > rampEndDb)
