@@ -46,7 +46,6 @@ inline F4 broadcast (float x) noexcept { return { _mm_set1_ps (x) }; }
 inline F4 operator+ (F4 a, F4 b) noexcept { return { _mm_add_ps (a.v, b.v) }; }
 inline F4 operator- (F4 a, F4 b) noexcept { return { _mm_sub_ps (a.v, b.v) }; }
 inline F4 operator* (F4 a, F4 b) noexcept { return { _mm_mul_ps (a.v, b.v) }; }
-inline F4 operator/ (F4 a, F4 b) noexcept { return { _mm_div_ps (a.v, b.v) }; }
 inline F4 operator- (F4 a) noexcept { return { _mm_xor_ps (a.v, _mm_set1_ps (-0.0f)) }; }
 
 // Lane-wise a > b ? a : b (and a < b ? a : b), the operand order of the x86 instructions.
@@ -56,7 +55,6 @@ inline F4 sqrtOf (F4 a) noexcept { return { _mm_sqrt_ps (a.v) }; }
 inline F4 absOf (F4 a) noexcept { return { _mm_andnot_ps (_mm_set1_ps (-0.0f), a.v) }; }
 
 // Masks are all-ones / all-zeros lanes.
-inline F4 greaterThan (F4 a, F4 b) noexcept { return { _mm_cmpgt_ps (a.v, b.v) }; }
 inline F4 greaterEqual (F4 a, F4 b) noexcept { return { _mm_cmpge_ps (a.v, b.v) }; }
 inline F4 lessEqual (F4 a, F4 b) noexcept { return { _mm_cmple_ps (a.v, b.v) }; }
 inline F4 select (F4 mask, F4 ifTrue, F4 ifFalse) noexcept
@@ -74,14 +72,6 @@ inline I4 shiftLeft23 (I4 a) noexcept { return { _mm_slli_epi32 (a.v, 23) }; }
 inline F4 toFloat (I4 a) noexcept { return { _mm_cvtepi32_ps (a.v) }; }
 
 inline float firstLane (F4 a) noexcept { return _mm_cvtss_f32 (a.v); }
-
-// Two values in lanes 0 and 1 (the others 0), and back.
-inline F4 pairOf (float a, float b) noexcept { return { _mm_unpacklo_ps (_mm_set_ss (a), _mm_set_ss (b)) }; }
-inline void storePair (float* a, float* b, F4 v) noexcept
-{
-    _mm_store_ss (a, v.v);
-    _mm_store_ss (b, _mm_shuffle_ps (v.v, v.v, _MM_SHUFFLE (1, 1, 1, 1)));
-}
 
 // Four vectors as the rows of a 4 x 4 matrix, turned into its columns.
 inline void transpose (F4& a, F4& b, F4& c, F4& d) noexcept { _MM_TRANSPOSE4_PS (a.v, b.v, c.v, d.v); }
@@ -114,7 +104,6 @@ inline F4 broadcast (float x) noexcept { return { vdupq_n_f32 (x) }; }
 inline F4 operator+ (F4 a, F4 b) noexcept { return { vaddq_f32 (a.v, b.v) }; }
 inline F4 operator- (F4 a, F4 b) noexcept { return { vsubq_f32 (a.v, b.v) }; }
 inline F4 operator* (F4 a, F4 b) noexcept { return { vmulq_f32 (a.v, b.v) }; }
-inline F4 operator/ (F4 a, F4 b) noexcept { return { vdivq_f32 (a.v, b.v) }; }
 inline F4 operator- (F4 a) noexcept { return { vnegq_f32 (a.v) }; }
 
 // Spelled as compare-and-select rather than vmaxq/vminq, which differ from the x86 instructions
@@ -125,7 +114,6 @@ inline F4 sqrtOf (F4 a) noexcept { return { vsqrtq_f32 (a.v) }; }
 inline F4 absOf (F4 a) noexcept { return { vabsq_f32 (a.v) }; }
 
 // Masks are all-ones / all-zeros lanes, kept in a float vector as on SSE2.
-inline F4 greaterThan (F4 a, F4 b) noexcept { return { vreinterpretq_f32_u32 (vcgtq_f32 (a.v, b.v)) }; }
 inline F4 greaterEqual (F4 a, F4 b) noexcept { return { vreinterpretq_f32_u32 (vcgeq_f32 (a.v, b.v)) }; }
 inline F4 lessEqual (F4 a, F4 b) noexcept { return { vreinterpretq_f32_u32 (vcleq_f32 (a.v, b.v)) }; }
 inline F4 select (F4 mask, F4 ifTrue, F4 ifFalse) noexcept
@@ -143,17 +131,6 @@ inline I4 shiftLeft23 (I4 a) noexcept { return { vshlq_n_s32 (a.v, 23) }; }
 inline F4 toFloat (I4 a) noexcept { return { vcvtq_f32_s32 (a.v) }; }
 
 inline float firstLane (F4 a) noexcept { return vgetq_lane_f32 (a.v, 0); }
-
-// Two values in lanes 0 and 1 (the others 0), and back.
-inline F4 pairOf (float a, float b) noexcept
-{
-    return { vsetq_lane_f32 (b, vsetq_lane_f32 (a, vdupq_n_f32 (0.0f), 0), 1) };
-}
-inline void storePair (float* a, float* b, F4 v) noexcept
-{
-    *a = vgetq_lane_f32 (v.v, 0);
-    *b = vgetq_lane_f32 (v.v, 1);
-}
 
 // Four vectors as the rows of a 4 x 4 matrix, turned into its columns.
 inline void transpose (F4& a, F4& b, F4& c, F4& d) noexcept
@@ -217,10 +194,6 @@ inline F4 operator* (F4 a, F4 b) noexcept
 {
     return lanewise (a, b, [] (float x, float y) { return x * y; });
 }
-inline F4 operator/ (F4 a, F4 b) noexcept
-{
-    return lanewise (a, b, [] (float x, float y) { return x / y; });
-}
 inline F4 operator- (F4 a) noexcept
 {
     return lanewise (a, a, [] (float x, float) { return -x; });
@@ -253,10 +226,6 @@ inline F4 maskOf (bool b0, bool b1, bool b2, bool b3) noexcept
         std::memcpy (&r.v[i], &bits, sizeof bits);
     }
     return r;
-}
-inline F4 greaterThan (F4 a, F4 b) noexcept
-{
-    return maskOf (a.v[0] > b.v[0], a.v[1] > b.v[1], a.v[2] > b.v[2], a.v[3] > b.v[3]);
 }
 inline F4 greaterEqual (F4 a, F4 b) noexcept
 {
@@ -324,14 +293,6 @@ inline F4 toFloat (I4 a) noexcept
 }
 
 inline float firstLane (F4 a) noexcept { return a.v[0]; }
-
-// Two values in lanes 0 and 1 (the others 0), and back.
-inline F4 pairOf (float a, float b) noexcept { return { { a, b, 0.0f, 0.0f } }; }
-inline void storePair (float* a, float* b, F4 v) noexcept
-{
-    *a = v.v[0];
-    *b = v.v[1];
-}
 
 // Four vectors as the rows of a 4 x 4 matrix, turned into its columns.
 inline void transpose (F4& a, F4& b, F4& c, F4& d) noexcept

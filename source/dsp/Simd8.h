@@ -59,7 +59,6 @@ VELMAR_DSP_INLINE F8 broadcast8 (float x) noexcept { return { FloatLanes8 {} + x
 VELMAR_DSP_INLINE F8 operator+ (F8 a, F8 b) noexcept { return { a.v + b.v }; }
 VELMAR_DSP_INLINE F8 operator- (F8 a, F8 b) noexcept { return { a.v - b.v }; }
 VELMAR_DSP_INLINE F8 operator* (F8 a, F8 b) noexcept { return { a.v * b.v }; }
-VELMAR_DSP_INLINE F8 operator/ (F8 a, F8 b) noexcept { return { a.v / b.v }; }
 VELMAR_DSP_INLINE F8 operator- (F8 a) noexcept { return { -a.v }; }
 
 VELMAR_DSP_INLINE F8 maxOf (F8 a, F8 b) noexcept { return { a.v > b.v ? a.v : b.v }; }
@@ -67,7 +66,6 @@ VELMAR_DSP_INLINE F8 minOf (F8 a, F8 b) noexcept { return { a.v < b.v ? a.v : b.
 VELMAR_DSP_INLINE F8 absOf (F8 a) noexcept { return { (FloatLanes8) ((IntLanes8) a.v & (IntLanes8 {} + 0x7fffffff)) }; }
 
 VELMAR_DSP_INLINE F8 maskOf (IntLanes8 m) noexcept { return { (FloatLanes8) m }; }
-VELMAR_DSP_INLINE F8 greaterThan (F8 a, F8 b) noexcept { return maskOf (a.v > b.v); }
 VELMAR_DSP_INLINE F8 greaterEqual (F8 a, F8 b) noexcept { return maskOf (a.v >= b.v); }
 VELMAR_DSP_INLINE F8 lessEqual (F8 a, F8 b) noexcept { return maskOf (a.v <= b.v); }
 VELMAR_DSP_INLINE F8 select (F8 mask, F8 ifTrue, F8 ifFalse) noexcept
@@ -120,13 +118,11 @@ inline F8 broadcast8 (float x) noexcept { return { broadcast (x), broadcast (x) 
 inline F8 operator+ (F8 a, F8 b) noexcept { return { a.lo + b.lo, a.hi + b.hi }; }
 inline F8 operator- (F8 a, F8 b) noexcept { return { a.lo - b.lo, a.hi - b.hi }; }
 inline F8 operator* (F8 a, F8 b) noexcept { return { a.lo * b.lo, a.hi * b.hi }; }
-inline F8 operator/ (F8 a, F8 b) noexcept { return { a.lo / b.lo, a.hi / b.hi }; }
 inline F8 operator- (F8 a) noexcept { return { -a.lo, -a.hi }; }
 
 inline F8 maxOf (F8 a, F8 b) noexcept { return { maxOf (a.lo, b.lo), maxOf (a.hi, b.hi) }; }
 inline F8 minOf (F8 a, F8 b) noexcept { return { minOf (a.lo, b.lo), minOf (a.hi, b.hi) }; }
 inline F8 absOf (F8 a) noexcept { return { absOf (a.lo), absOf (a.hi) }; }
-inline F8 greaterThan (F8 a, F8 b) noexcept { return { greaterThan (a.lo, b.lo), greaterThan (a.hi, b.hi) }; }
 inline F8 greaterEqual (F8 a, F8 b) noexcept { return { greaterEqual (a.lo, b.lo), greaterEqual (a.hi, b.hi) }; }
 inline F8 lessEqual (F8 a, F8 b) noexcept { return { lessEqual (a.lo, b.lo), lessEqual (a.hi, b.hi) }; }
 inline F8 select (F8 m, F8 t, F8 f) noexcept { return { select (m.lo, t.lo, f.lo), select (m.hi, t.hi, f.hi) }; }
