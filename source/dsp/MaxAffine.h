@@ -24,6 +24,7 @@ public:
         float sign = 1.0f;
     };
 
+    MaxAffine() = default;
     MaxAffine (const Lane& l0, const Lane& l1, const Lane& l2, const Lane& l3) noexcept
         : rise (lanes (l0.rise, l1.rise, l2.rise, l3.rise)),
           riseInput (lanes (l0.riseInput, l1.riseInput, l2.riseInput, l3.riseInput)),
@@ -50,6 +51,6 @@ private:
         return simd::load (v);
     }
 
-    simd::F4 rise, riseInput, fall, fallInput;
+    simd::F4 rise {}, riseInput {}, fall {}, fallInput {};
 };
 } // namespace velmar::dsp

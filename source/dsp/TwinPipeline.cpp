@@ -141,6 +141,13 @@ TwinPipeline<Channels>::TwinPipeline (ChannelDspState* channelState, const Chann
         running[c].envelopeDb = state[c].grEnvelopeDb;
     }
 
+    constexpr int second = Channels - 1;
+    const MaxAffine::Lane lanes[4] = { parts[0].ballistics.lane(), parts[second].ballistics.lane(),
+                                       parts[0].gate.followerLane(), parts[second].gate.followerLane() };
+    recurrences = MaxAffine (lanes[0], lanes[1], lanes[2], lanes[3]);
+    envelopeSign[0] = lanes[0].sign;
+    envelopeSign[1] = lanes[1].sign;
+
     // Linked detectors hear the same key; of the same kind, with the same curve (and for RMS the
     // same mean square so far, as after every block they shared), they give the same reduction.
     const auto mode = parts[0].detector.mode();
@@ -181,11 +188,8 @@ void TwinPipeline<Channels>::serialPass (const float* const* gateIn, const float
     constexpr int second = Channels - 1; // a single channel fills both lanes of each kind
     alignas (16) float unused[2][subBlock];
 
-    const MaxAffine::Lane lanes[4] = { parts[0].ballistics.lane(), parts[second].ballistics.lane(),
-                                       parts[0].gate.followerLane(), parts[second].gate.followerLane() };
-    const MaxAffine recurrences (lanes[0], lanes[1], lanes[2], lanes[3]);
     alignas (16)
-        const float start[4] = { lanes[0].sign * running[0].envelopeDb, lanes[1].sign * running[second].envelopeDb,
+        const float start[4] = { envelopeSign[0] * running[0].envelopeDb, envelopeSign[1] * running[second].envelopeDb,
                                  running[0].gate.level, running[second].gate.level };
 
     const float* const rows[4] = { reduction[0], reduction[second], gateIn[0], gateIn[second] };
@@ -240,7 +244,7 @@ void TwinPipeline<Channels>::serialPass (const float* const* gateIn, const float
             transpose (c0, c1, c2, c3);
             return Result { v, minOf (minOf (c0, c1), minOf (c2, c3)) };
         },
-        recurrences, load (start), broadcast (lanes[0].sign), broadcast (lanes[1].sign), rows[0], rows[1], rows[2],
+        recurrences, load (start), broadcast (envelopeSign[0]), broadcast (envelopeSign[1]), rows[0], rows[1], rows[2],
         rows[3], outRows[0], outRows[1], outRows[2], outRows[3], n);
 
     alignas (16) float end[4], range[4];
@@ -248,7 +252,7 @@ void TwinPipeline<Channels>::serialPass (const float* const* gateIn, const float
     store (range, result.followerRange);
     for (int c = 0; c < Channels; ++c)
     {
-        running[c].envelopeDb = lanes[c].sign * end[c];
+        running[c].envelopeDb = envelopeSign[c] * end[c];
         running[c].gate.level = end[2 + c];
         followerRange[c] = { range[2 * c], -range[2 * c + 1] };
     }

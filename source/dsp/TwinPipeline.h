@@ -59,6 +59,11 @@ private:
     const bool linked;
     ChannelParts parts[2];
     Running running[2];
+
+    // The serial pass's recurrences, fixed for the block: both channels' envelopes, then both
+    // followers (a single channel fills both lanes of each kind), and each envelope lane's sign.
+    MaxAffine recurrences;
+    float envelopeSign[2] = { 1.0f, 1.0f };
     bool shareReduction = false; // both channels compute the same static reduction
 };
 
