@@ -62,7 +62,6 @@ VELMAR_DSP_INLINE F8 operator* (F8 a, F8 b) noexcept { return { a.v * b.v }; }
 VELMAR_DSP_INLINE F8 operator- (F8 a) noexcept { return { -a.v }; }
 
 VELMAR_DSP_INLINE F8 maxOf (F8 a, F8 b) noexcept { return { a.v > b.v ? a.v : b.v }; }
-VELMAR_DSP_INLINE F8 minOf (F8 a, F8 b) noexcept { return { a.v < b.v ? a.v : b.v }; }
 VELMAR_DSP_INLINE F8 absOf (F8 a) noexcept { return { (FloatLanes8) ((IntLanes8) a.v & (IntLanes8 {} + 0x7fffffff)) }; }
 
 VELMAR_DSP_INLINE F8 maskOf (IntLanes8 m) noexcept { return { (FloatLanes8) m }; }
@@ -121,7 +120,6 @@ inline F8 operator* (F8 a, F8 b) noexcept { return { a.lo * b.lo, a.hi * b.hi };
 inline F8 operator- (F8 a) noexcept { return { -a.lo, -a.hi }; }
 
 inline F8 maxOf (F8 a, F8 b) noexcept { return { maxOf (a.lo, b.lo), maxOf (a.hi, b.hi) }; }
-inline F8 minOf (F8 a, F8 b) noexcept { return { minOf (a.lo, b.lo), minOf (a.hi, b.hi) }; }
 inline F8 absOf (F8 a) noexcept { return { absOf (a.lo), absOf (a.hi) }; }
 inline F8 greaterEqual (F8 a, F8 b) noexcept { return { greaterEqual (a.lo, b.lo), greaterEqual (a.hi, b.hi) }; }
 inline F8 lessEqual (F8 a, F8 b) noexcept { return { lessEqual (a.lo, b.lo), lessEqual (a.hi, b.hi) }; }
