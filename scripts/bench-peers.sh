@@ -21,9 +21,5 @@ if [ ! -f build/build.ninja ]; then
     ./scripts/setup.sh test
     cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
 fi
-if command -v vbuild >/dev/null 2>&1; then
-    vbuild velmar_host_bench
-else
-    cmake --build build --target velmar_host_bench
-fi
+cmake --build build --target velmar_host_bench
 exec build/bench/velmar_host_bench "$@"
