@@ -65,9 +65,14 @@ inline void absoluteInto (float* dst, const float* src, int n) noexcept
 // max(|a|, |b|) into a scratch sub-block, picking |b| only when strictly larger, as a scalar max would.
 inline void louderInto (float* dst, const float* a, const float* b, int n) noexcept
 {
-    forGroups (n, [&] (auto g) {
-        simd::store (dst + g.start, simd::maxOf (simd::absOf (loadGroup (b, g)), simd::absOf (loadGroup (a, g))));
-    });
+    simd::wide (
+        [] (float* d, const float* first, const float* second, int count) {
+            forGroups (count, [&] (auto g) {
+                simd::store (d + g.start,
+                             simd::maxOf (simd::absOf (loadGroup (second, g)), simd::absOf (loadGroup (first, g))));
+            });
+        },
+        dst, a, b, n);
 }
 
 // The largest value of a whole sub-block.
