@@ -4,23 +4,20 @@
 // IEEE semantics of the four-lane one (Simd.h): a pass gives the same bits with either width, on
 // any instruction set, so the width is a matter of speed alone.
 //
-// With GCC and Clang it is a vector of the compilers' own extensions, which they map onto the
-// widest unit the function is compiled for: two SSE2 or NEON registers by default, one AVX2
-// register inside wide() on processors that have it (x86-64 Linux). Elsewhere it is a pair of
-// four-lane vectors.
+// On x86-64 Linux with GCC or Clang it is a vector of the compilers' own extensions, which they
+// map onto one AVX2 register inside wide() on processors that have it. Elsewhere (Windows, where
+// GCC does not align the stack for spilled AVX registers, and ARM64) it is a pair of four-lane
+// vectors: the compilers split an eight-lane extension vector into SSE2 or NEON registers well
+// enough for arithmetic, but take its comparisons apart lane by lane through memory, which made
+// the engine twice as slow as the pair.
 
 #include "Simd.h"
 
-#if defined(__GNUC__) && ! defined(VELMAR_DSP_PORTABLE_SIMD)
+#if defined(__GNUC__) && ! defined(VELMAR_DSP_PORTABLE_SIMD) && defined(__x86_64__) && defined(__linux__)
 #define VELMAR_DSP_VECTOR_EXTENSIONS 1
-#else
-#define VELMAR_DSP_VECTOR_EXTENSIONS 0
-#endif
-
-#if VELMAR_DSP_VECTOR_EXTENSIONS && defined(__x86_64__) && defined(__linux__)
-// Linux only: GCC for Windows does not align the stack for spilled AVX registers.
 #define VELMAR_DSP_AVX2_DISPATCH 1
 #else
+#define VELMAR_DSP_VECTOR_EXTENSIONS 0
 #define VELMAR_DSP_AVX2_DISPATCH 0
 #endif
 
