@@ -11,29 +11,25 @@
 namespace velmar::dsp::fastmath
 {
 using simd::F4;
-using simd::F8;
 
-// Each kernel is written once for either vector width; lanes of either give the same bits.
+// Each kernel is written once for any vector type (F4, or the eight lanes of simd::Lanes); lanes
+// of either give the same bits.
 template <typename V>
-V splat (float x) noexcept;
-template <>
-VELMAR_DSP_INLINE F4 splat<F4> (float x) noexcept
+VELMAR_DSP_INLINE V splat (float x) noexcept
 {
-    return simd::broadcast (x);
-}
-template <>
-VELMAR_DSP_INLINE F8 splat<F8> (float x) noexcept
-{
-    return simd::broadcast8 (x);
+    if constexpr (std::is_same_v<V, F4>)
+        return simd::broadcast (x);
+    else
+        return simd::broadcastLanes<V> (x);
 }
 
 template <typename V>
 VELMAR_DSP_INLINE auto splatInt (std::int32_t x) noexcept
 {
-    if constexpr (std::is_same_v<V, F8>)
-        return simd::broadcastInt8 (x);
-    else
+    if constexpr (std::is_same_v<V, F4>)
         return simd::broadcastInt (x);
+    else
+        return simd::broadcastIntLanes<V> (x);
 }
 
 // 20 * log10 (v) for positive, normal, finite lanes.

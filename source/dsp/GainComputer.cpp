@@ -11,21 +11,23 @@ using namespace block;
 
 namespace
 {
-template <bool Hard>
-void curve (float* reduction, const float* offsetLevel, float thresholdDb, float slopeValue, float kneeDb) noexcept
+template <bool Hard, typename Lanes>
+void curve (Lanes, float* reduction, const float* offsetLevel, float thresholdDb, float slopeValue,
+            float kneeDb) noexcept
 {
     using namespace simd;
-    const F8 threshold = broadcast8 (thresholdDb), slope = broadcast8 (slopeValue);
-    const F8 halfKnee = broadcast8 (0.5f * kneeDb), minusHalfKnee = broadcast8 (-0.5f * kneeDb);
+    using V = typename Lanes::Vector;
+    const V threshold = broadcastLanes<V> (thresholdDb), slope = broadcastLanes<V> (slopeValue);
+    const V halfKnee = broadcastLanes<V> (0.5f * kneeDb), minusHalfKnee = broadcastLanes<V> (-0.5f * kneeDb);
     // slope / (2 knee) as one factor, and a multiply instead of a divide: an ulp of a fraction of
     // a dB.
-    const F8 kneeScale = broadcast8 (kneeDb != 0.0f ? slopeValue / (2.0f * kneeDb) : 0.0f);
-    const F8 zero = broadcast8 (0.0f), floor = broadcast8 (floorDb);
+    const V kneeScale = broadcastLanes<V> (kneeDb != 0.0f ? slopeValue / (2.0f * kneeDb) : 0.0f);
+    const V zero = broadcastLanes<V> (0.0f), floor = broadcastLanes<V> (floorDb);
 
     for (int i = 0; i < subBlock; i += 8)
     {
-        const F8 level = maxOf (fastmath::decibelsOfPositive (load8 (offsetLevel + i)), floor);
-        const F8 x = level - threshold;
+        const V level = maxOf (fastmath::decibelsOfPositive (loadLanes<V> (offsetLevel + i)), floor);
+        const V x = level - threshold;
 
         if constexpr (Hard)
         {
@@ -34,9 +36,9 @@ void curve (float* reduction, const float* offsetLevel, float thresholdDb, float
         else
         {
             // 2x >= knee is x >= knee / 2, both exact.
-            const F8 u = x + halfKnee;
-            const F8 inKnee = u * u * kneeScale;
-            const F8 r =
+            const V u = x + halfKnee;
+            const V inKnee = u * u * kneeScale;
+            const V r =
                 select (greaterEqual (x, halfKnee), slope * x, select (lessEqual (x, minusHalfKnee), zero, inKnee));
             store (reduction + i, r);
         }

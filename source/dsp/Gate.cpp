@@ -142,11 +142,12 @@ void Gate::closingRamp (State& s, float* gainOut, int n) const noexcept
         positions[i] = 0.0f; // the last group's unused lanes, read but not stored
 
     simd::wide (
-        [] (const float* dB, float* gains, int count) {
+        [] (auto lanes, const float* dB, float* gains, int count) {
             using namespace simd;
+            using V = typename decltype (lanes)::Vector;
             for (int i = 0; i < count; i += 8)
             {
-                const auto gain = fastmath::gainOfReductionDb (-load8 (dB + i));
+                const auto gain = fastmath::gainOfReductionDb (-loadLanes<V> (dB + i));
                 if (i + 8 <= count)
                     store (gains + i, gain);
                 else

@@ -1,27 +1,27 @@
 #pragma once
 
-// Eight-lane float vector for the engine's widest passes, with the operations and the lane-wise
+// Eight-lane float vectors for the engine's widest passes, with the operations and the lane-wise
 // IEEE semantics of the four-lane one (Simd.h): a pass gives the same bits with either width, on
 // any instruction set, so the width is a matter of speed alone.
 //
-// On x86-64 Linux with GCC or Clang it is a vector of the compilers' own extensions, which they
-// map onto one AVX2 register inside wide() on processors that have it. Elsewhere (Windows, where
-// GCC does not align the stack for spilled AVX registers, and ARM64) it is a pair of four-lane
-// vectors: the compilers split an eight-lane extension vector into SSE2 or NEON registers well
-// enough for arithmetic, but take its comparisons apart lane by lane through memory, which made
-// the engine twice as slow as the pair.
+// Two kinds, and wide() picks one per processor. F8Pair, a pair of four-lane vectors (SSE2 or
+// NEON), everywhere. F8, a vector of the compilers' own extensions that fills one AVX2 register,
+// for the AVX2 kernels of x86-64 Linux builds (GCC for Windows does not align the stack for
+// spilled AVX registers). F8 is no use outside them: compiled for SSE2 or NEON, the compilers
+// split its arithmetic well enough, but take its comparisons apart lane by lane through memory,
+// which made the engine twice as slow as the pair.
 
 #include "Simd.h"
 
+#include <type_traits>
+
 #if defined(__GNUC__) && ! defined(VELMAR_DSP_PORTABLE_SIMD) && defined(__x86_64__) && defined(__linux__)
-#define VELMAR_DSP_VECTOR_EXTENSIONS 1
 #define VELMAR_DSP_AVX2_DISPATCH 1
 #else
-#define VELMAR_DSP_VECTOR_EXTENSIONS 0
 #define VELMAR_DSP_AVX2_DISPATCH 0
 #endif
 
-#if VELMAR_DSP_VECTOR_EXTENSIONS
+#if VELMAR_DSP_AVX2_DISPATCH
 #define VELMAR_DSP_INLINE [[gnu::always_inline]] inline
 #else
 #define VELMAR_DSP_INLINE inline
@@ -29,7 +29,7 @@
 
 namespace velmar::dsp::simd
 {
-#if VELMAR_DSP_VECTOR_EXTENSIONS
+#if VELMAR_DSP_AVX2_DISPATCH
 
 typedef float FloatLanes8 __attribute__ ((vector_size (32)));
 typedef std::int32_t IntLanes8 __attribute__ ((vector_size (32)));
@@ -92,64 +92,105 @@ VELMAR_DSP_INLINE float horizontalMax (F8 a) noexcept
     return m;
 }
 
-#else
+#endif
 
-struct F8
+// Eight lanes as a pair of four-lane vectors, on every build: the type of the default kernels
+// (see wide()).
+struct F8Pair
 {
     F4 lo, hi;
 };
-struct I8
+struct I8Pair
 {
     I4 lo, hi;
 };
 
-inline F8 load8 (const float* p) noexcept { return { load (p), load (p + 4) }; }
-inline void store (float* p, F8 a) noexcept
+inline F8Pair loadPair (const float* p) noexcept { return { load (p), load (p + 4) }; }
+inline void store (float* p, F8Pair a) noexcept
 {
     store (p, a.lo);
     store (p + 4, a.hi);
 }
-inline F8 broadcast8 (float x) noexcept { return { broadcast (x), broadcast (x) }; }
+inline F8Pair broadcastPair (float x) noexcept { return { broadcast (x), broadcast (x) }; }
 
-inline F8 operator+ (F8 a, F8 b) noexcept { return { a.lo + b.lo, a.hi + b.hi }; }
-inline F8 operator- (F8 a, F8 b) noexcept { return { a.lo - b.lo, a.hi - b.hi }; }
-inline F8 operator* (F8 a, F8 b) noexcept { return { a.lo * b.lo, a.hi * b.hi }; }
-inline F8 operator- (F8 a) noexcept { return { -a.lo, -a.hi }; }
+inline F8Pair operator+ (F8Pair a, F8Pair b) noexcept { return { a.lo + b.lo, a.hi + b.hi }; }
+inline F8Pair operator- (F8Pair a, F8Pair b) noexcept { return { a.lo - b.lo, a.hi - b.hi }; }
+inline F8Pair operator* (F8Pair a, F8Pair b) noexcept { return { a.lo * b.lo, a.hi * b.hi }; }
+inline F8Pair operator- (F8Pair a) noexcept { return { -a.lo, -a.hi }; }
 
-inline F8 maxOf (F8 a, F8 b) noexcept { return { maxOf (a.lo, b.lo), maxOf (a.hi, b.hi) }; }
-inline F8 absOf (F8 a) noexcept { return { absOf (a.lo), absOf (a.hi) }; }
-inline F8 greaterEqual (F8 a, F8 b) noexcept { return { greaterEqual (a.lo, b.lo), greaterEqual (a.hi, b.hi) }; }
-inline F8 lessEqual (F8 a, F8 b) noexcept { return { lessEqual (a.lo, b.lo), lessEqual (a.hi, b.hi) }; }
-inline F8 select (F8 m, F8 t, F8 f) noexcept { return { select (m.lo, t.lo, f.lo), select (m.hi, t.hi, f.hi) }; }
+inline F8Pair maxOf (F8Pair a, F8Pair b) noexcept { return { maxOf (a.lo, b.lo), maxOf (a.hi, b.hi) }; }
+inline F8Pair absOf (F8Pair a) noexcept { return { absOf (a.lo), absOf (a.hi) }; }
+inline F8Pair greaterEqual (F8Pair a, F8Pair b) noexcept
+{
+    return { greaterEqual (a.lo, b.lo), greaterEqual (a.hi, b.hi) };
+}
+inline F8Pair lessEqual (F8Pair a, F8Pair b) noexcept { return { lessEqual (a.lo, b.lo), lessEqual (a.hi, b.hi) }; }
+inline F8Pair select (F8Pair m, F8Pair t, F8Pair f) noexcept
+{
+    return { select (m.lo, t.lo, f.lo), select (m.hi, t.hi, f.hi) };
+}
 
-inline I8 bitsOf (F8 a) noexcept { return { bitsOf (a.lo), bitsOf (a.hi) }; }
-inline F8 floatOf (I8 a) noexcept { return { floatOf (a.lo), floatOf (a.hi) }; }
-inline I8 broadcastInt8 (std::int32_t x) noexcept { return { broadcastInt (x), broadcastInt (x) }; }
-inline I8 operator+ (I8 a, I8 b) noexcept { return { a.lo + b.lo, a.hi + b.hi }; }
-inline I8 operator- (I8 a, I8 b) noexcept { return { a.lo - b.lo, a.hi - b.hi }; }
-inline I8 shiftRightArithmetic23 (I8 a) noexcept
+inline I8Pair bitsOf (F8Pair a) noexcept { return { bitsOf (a.lo), bitsOf (a.hi) }; }
+inline F8Pair floatOf (I8Pair a) noexcept { return { floatOf (a.lo), floatOf (a.hi) }; }
+inline I8Pair broadcastIntPair (std::int32_t x) noexcept { return { broadcastInt (x), broadcastInt (x) }; }
+inline I8Pair operator+ (I8Pair a, I8Pair b) noexcept { return { a.lo + b.lo, a.hi + b.hi }; }
+inline I8Pair operator- (I8Pair a, I8Pair b) noexcept { return { a.lo - b.lo, a.hi - b.hi }; }
+inline I8Pair shiftRightArithmetic23 (I8Pair a) noexcept
 {
     return { shiftRightArithmetic23 (a.lo), shiftRightArithmetic23 (a.hi) };
 }
-inline I8 shiftLeft23 (I8 a) noexcept { return { shiftLeft23 (a.lo), shiftLeft23 (a.hi) }; }
-inline F8 toFloat (I8 a) noexcept { return { toFloat (a.lo), toFloat (a.hi) }; }
+inline I8Pair shiftLeft23 (I8Pair a) noexcept { return { shiftLeft23 (a.lo), shiftLeft23 (a.hi) }; }
+inline F8Pair toFloat (I8Pair a) noexcept { return { toFloat (a.lo), toFloat (a.hi) }; }
 
-inline float horizontalMax (F8 a) noexcept { return horizontalMax (maxOf (a.lo, a.hi)); }
+inline float horizontalMax (F8Pair a) noexcept { return horizontalMax (maxOf (a.lo, a.hi)); }
 
-#endif
-
-// Runs kernel (args...), a function over F8 values, compiled for the widest unit this processor
-// has. Every call in it is inlined (flatten), so all of it is compiled for that unit. The
-// arguments arrive as the kernel's own parameters: pointers in locals rather than behind a
-// capture, which the vector stores would otherwise make the compiler reload after every group.
-#if VELMAR_DSP_VECTOR_EXTENSIONS
-template <typename Kernel, typename... Args>
-[[gnu::flatten]] auto inDefault (Kernel kernel, Args... args) noexcept
+// What a kernel computes with: V, F8Pair or (in the AVX2 kernels) F8. The kernels make their
+// vectors with loadLanes and broadcastLanes; everything else is overloaded on the type.
+template <typename V>
+struct Lanes
 {
-    return kernel (args...);
-}
-#endif
+    using Vector = V;
+};
 
+template <typename V>
+VELMAR_DSP_INLINE V loadLanes (const float* p) noexcept
+{
+#if VELMAR_DSP_AVX2_DISPATCH
+    if constexpr (std::is_same_v<V, F8>)
+        return load8 (p);
+    else
+#endif
+        return loadPair (p);
+}
+
+template <typename V>
+VELMAR_DSP_INLINE V broadcastLanes (float x) noexcept
+{
+#if VELMAR_DSP_AVX2_DISPATCH
+    if constexpr (std::is_same_v<V, F8>)
+        return broadcast8 (x);
+    else
+#endif
+        return broadcastPair (x);
+}
+
+template <typename V>
+VELMAR_DSP_INLINE auto broadcastIntLanes (std::int32_t x) noexcept
+{
+#if VELMAR_DSP_AVX2_DISPATCH
+    if constexpr (std::is_same_v<V, F8>)
+        return broadcastInt8 (x);
+    else
+#endif
+        return broadcastIntPair (x);
+}
+
+// Runs kernel (lanes, args...), a function over the eight-lane vectors of `lanes`, compiled for
+// the widest unit this processor has: the compiler's own vectors in AVX2 registers where the
+// processor has AVX2, pairs of four-lane vectors otherwise. Every call in it is inlined
+// (flatten), so all of it is compiled for that unit. The arguments arrive as the kernel's own
+// parameters: pointers in locals rather than behind a capture, which the vector stores would
+// otherwise make the compiler reload after every group.
 #if VELMAR_DSP_AVX2_DISPATCH
 // Whether wide() runs its kernels compiled for AVX2: set as the module loads, from what the
 // processor has. The tests turn it off to show that both give the same bits.
@@ -158,7 +199,13 @@ extern bool useAvx2;
 template <typename Kernel, typename... Args>
 [[gnu::target ("avx2"), gnu::flatten]] auto inAvx2 (Kernel kernel, Args... args) noexcept
 {
-    return kernel (args...);
+    return kernel (Lanes<F8> {}, args...);
+}
+
+template <typename Kernel, typename... Args>
+[[gnu::flatten]] auto inDefault (Kernel kernel, Args... args) noexcept
+{
+    return kernel (Lanes<F8Pair> {}, args...);
 }
 #endif
 
@@ -168,11 +215,9 @@ inline auto wide (Kernel kernel, Args... args) noexcept
 #if VELMAR_DSP_AVX2_DISPATCH
     if (useAvx2)
         return inAvx2 (kernel, args...);
-#endif
-#if VELMAR_DSP_VECTOR_EXTENSIONS
     return inDefault (kernel, args...);
 #else
-    return kernel (args...);
+    return kernel (Lanes<F8Pair> {}, args...);
 #endif
 }
 } // namespace velmar::dsp::simd

@@ -12,7 +12,6 @@ namespace velmar::dsp::block
 inline constexpr int subBlock = 64;
 
 using simd::F4;
-using simd::F8;
 
 // A group of eight consecutive samples; only the last group of a partial sub-block is short.
 struct FullGroup
@@ -25,18 +24,28 @@ struct ShortGroup
     int start, count;
 };
 
-VELMAR_DSP_INLINE F8 loadGroup (const float* p, FullGroup g) noexcept { return simd::load8 (p + g.start); }
-VELMAR_DSP_INLINE void storeGroup (float* p, FullGroup g, F8 v) noexcept { simd::store (p + g.start, v); }
+template <typename V>
+VELMAR_DSP_INLINE V loadGroup (const float* p, FullGroup g) noexcept
+{
+    return simd::loadLanes<V> (p + g.start);
+}
+template <typename V>
+VELMAR_DSP_INLINE void storeGroup (float* p, FullGroup g, V v) noexcept
+{
+    simd::store (p + g.start, v);
+}
 
-VELMAR_DSP_INLINE F8 loadGroup (const float* p, ShortGroup g) noexcept
+template <typename V>
+VELMAR_DSP_INLINE V loadGroup (const float* p, ShortGroup g) noexcept
 {
     alignas (32) float lanes[8] = {};
     for (int i = 0; i < g.count; ++i)
         lanes[i] = p[g.start + i];
-    return simd::load8 (lanes);
+    return simd::loadLanes<V> (lanes);
 }
 
-VELMAR_DSP_INLINE void storeGroup (float* p, ShortGroup g, F8 v) noexcept
+template <typename V>
+VELMAR_DSP_INLINE void storeGroup (float* p, ShortGroup g, V v) noexcept
 {
     alignas (32) float lanes[8];
     simd::store (lanes, v);
@@ -56,20 +65,22 @@ VELMAR_DSP_INLINE void forGroups (int n, Body body) noexcept
         body (ShortGroup { i, n - i });
 }
 
-// |src| into a scratch sub-block.
+// |src| into a scratch sub-block (a bitwise and, as fast in pairs of four-lane vectors).
 inline void absoluteInto (float* dst, const float* src, int n) noexcept
 {
-    forGroups (n, [&] (auto g) { simd::store (dst + g.start, simd::absOf (loadGroup (src, g))); });
+    forGroups (n, [&] (auto g) { simd::store (dst + g.start, simd::absOf (loadGroup<simd::F8Pair> (src, g))); });
 }
 
 // max(|a|, |b|) into a scratch sub-block, picking |b| only when strictly larger, as a scalar max would.
 inline void louderInto (float* dst, const float* a, const float* b, int n) noexcept
 {
     simd::wide (
-        [] (float* d, const float* first, const float* second, int count) {
+        [] (auto lanes, float* d, const float* first, const float* second, int count) {
+            using V = typename decltype (lanes)::Vector;
             forGroups (count, [&] (auto g) {
-                simd::store (d + g.start,
-                             simd::maxOf (simd::absOf (loadGroup (second, g)), simd::absOf (loadGroup (first, g))));
+                simd::store (
+                    d + g.start,
+                    simd::maxOf (simd::absOf (loadGroup<V> (second, g)), simd::absOf (loadGroup<V> (first, g))));
             });
         },
         dst, a, b, n);

@@ -44,10 +44,10 @@ namespace
 // Output blend and displayed gain reduction, eight samples at a time: y = x g (m G o + 1 - m)
 // written as x + p (y - x), and the largest m e p.
 
-template <typename Group>
-VELMAR_DSP_INLINE simd::F8 groupOf (const Ramp& ramp, Group g) noexcept
+template <typename V, typename Group>
+VELMAR_DSP_INLINE V groupOf (const Ramp& ramp, Group g) noexcept
 {
-    return ramp.values != nullptr ? loadGroup (ramp.values, g) : simd::broadcast8 (ramp.steady);
+    return ramp.values != nullptr ? loadGroup<V> (ramp.values, g) : simd::broadcastLanes<V> (ramp.steady);
 }
 
 // Where the blend's reduction gain G comes from: no reduction (G = 1), the envelope's own
@@ -61,36 +61,37 @@ enum class Reduction
 
 // AtRest: m and p steady at 1, where the blend reduces to x + (x g G o - x) and the displayed
 // reduction to e; the same bits as the full blend with those values.
-template <Reduction Kind, bool AtRest>
-VELMAR_DSP_INLINE float blendKernel (float* out, const float* gate, const float* env, const float* givenGain, Ramp mix,
-                                     Ramp makeUp, Ramp power, int count) noexcept
+template <Reduction Kind, bool AtRest, typename Lanes>
+VELMAR_DSP_INLINE float blendKernel (Lanes, float* out, const float* gate, const float* env, const float* givenGain,
+                                     Ramp mix, Ramp makeUp, Ramp power, int count) noexcept
 {
     using namespace simd;
+    using V = typename Lanes::Vector;
     constexpr bool withReduction = Kind != Reduction::none;
-    const F8 one = broadcast8 (1.0f);
-    F8 loudest = broadcast8 (0.0f);
+    const V one = broadcastLanes<V> (1.0f);
+    V loudest = broadcastLanes<V> (0.0f);
     forGroups (count, [&] (auto g) {
-        const F8 in = loadGroup (out, g);
-        const F8 o = groupOf (makeUp, g);
-        F8 reductionDb = broadcast8 (0.0f), gain = one;
+        const V in = loadGroup<V> (out, g);
+        const V o = groupOf<V> (makeUp, g);
+        V reductionDb = broadcastLanes<V> (0.0f), gain = one;
         if constexpr (withReduction)
-            reductionDb = load8 (env + g.start);
+            reductionDb = loadLanes<V> (env + g.start);
         if constexpr (Kind == Reduction::fromEnvelope)
             gain = fastmath::gainOfReductionDb (reductionDb);
         if constexpr (Kind == Reduction::given)
-            gain = load8 (givenGain + g.start);
+            gain = loadLanes<V> (givenGain + g.start);
 
         if constexpr (AtRest)
         {
-            const F8 y = in * load8 (gate + g.start) * (withReduction ? gain * o : o);
+            const V y = in * loadLanes<V> (gate + g.start) * (withReduction ? gain * o : o);
             storeGroup (out, g, in + (y - in));
             loudest = maxOf (reductionDb, loudest);
         }
         else
         {
-            const F8 m = groupOf (mix, g), p = groupOf (power, g);
-            const F8 weighted = withReduction ? m * gain * o : m * o;
-            const F8 y = in * load8 (gate + g.start) * (weighted + (one - m));
+            const V m = groupOf<V> (mix, g), p = groupOf<V> (power, g);
+            const V weighted = withReduction ? m * gain * o : m * o;
+            const V y = in * loadLanes<V> (gate + g.start) * (weighted + (one - m));
             storeGroup (out, g, in + p * (y - in));
             loudest = maxOf (m * reductionDb * p, loudest); // padding lanes of a per-sample m give 0
         }
@@ -120,9 +121,10 @@ float blend (float* x, const float* gateGain, const float* envelope, const float
 void gainsOfEnvelope (float* gains, const float* envelope) noexcept
 {
     simd::wide (
-        [] (float* out, const float* env) {
+        [] (auto lanes, float* out, const float* env) {
+            using V = typename decltype (lanes)::Vector;
             for (int i = 0; i < subBlock; i += 8)
-                simd::store (out + i, fastmath::gainOfReductionDb (simd::load8 (env + i)));
+                simd::store (out + i, fastmath::gainOfReductionDb (simd::loadLanes<V> (env + i)));
         },
         gains, envelope);
 }
@@ -201,7 +203,7 @@ void TwinPipeline<Channels>::serialPass (const float* const* gateIn, const float
         F4 followerRange; // lowest and -highest of channel 0's follower, then of channel 1's
     };
     const Result result = simd::wide (
-        [] (MaxAffine r, F4 v, F4 envelopeSign0, F4 envelopeSign1, const float* target0, const float* target1,
+        [] (auto, MaxAffine r, F4 v, F4 envelopeSign0, F4 envelopeSign1, const float* target0, const float* target1,
             const float* in0, const float* in1, float* smoothed0, float* smoothed1, float* followed0, float* followed1,
             int count) {
             // Levels are never negative.
