@@ -13,8 +13,6 @@
 
 #include "Simd.h"
 
-#include <type_traits>
-
 #if defined(__GNUC__) && ! defined(VELMAR_DSP_PORTABLE_SIMD) && defined(__x86_64__) && defined(__linux__)
 #define VELMAR_DSP_AVX2_DISPATCH 1
 #else
@@ -144,45 +142,45 @@ inline F8Pair toFloat (I8Pair a) noexcept { return { toFloat (a.lo), toFloat (a.
 
 inline float horizontalMax (F8Pair a) noexcept { return horizontalMax (maxOf (a.lo, a.hi)); }
 
-// What a kernel computes with: V, F8Pair or (in the AVX2 kernels) F8. The kernels make their
-// vectors with loadLanes and broadcastLanes; everything else is overloaded on the type.
+// What a kernel computes with: Lanes<F8Pair>, or Lanes<F8> in the AVX2 kernels. Each says how to
+// make its vectors; every other operation is overloaded on the vector type.
 template <typename V>
-struct Lanes
+struct Lanes;
+
+template <>
+struct Lanes<F8Pair>
 {
-    using Vector = V;
+    using Vector = F8Pair;
+    static F8Pair load (const float* p) noexcept { return loadPair (p); }
+    static F8Pair broadcast (float x) noexcept { return broadcastPair (x); }
+    static I8Pair broadcastInt (std::int32_t x) noexcept { return broadcastIntPair (x); }
 };
+
+#if VELMAR_DSP_AVX2_DISPATCH
+template <>
+struct Lanes<F8>
+{
+    using Vector = F8;
+    VELMAR_DSP_INLINE static F8 load (const float* p) noexcept { return load8 (p); }
+    VELMAR_DSP_INLINE static F8 broadcast (float x) noexcept { return broadcast8 (x); }
+    VELMAR_DSP_INLINE static I8 broadcastInt (std::int32_t x) noexcept { return broadcastInt8 (x); }
+};
+#endif
 
 template <typename V>
 VELMAR_DSP_INLINE V loadLanes (const float* p) noexcept
 {
-#if VELMAR_DSP_AVX2_DISPATCH
-    if constexpr (std::is_same_v<V, F8>)
-        return load8 (p);
-    else
-#endif
-        return loadPair (p);
+    return Lanes<V>::load (p);
 }
-
 template <typename V>
 VELMAR_DSP_INLINE V broadcastLanes (float x) noexcept
 {
-#if VELMAR_DSP_AVX2_DISPATCH
-    if constexpr (std::is_same_v<V, F8>)
-        return broadcast8 (x);
-    else
-#endif
-        return broadcastPair (x);
+    return Lanes<V>::broadcast (x);
 }
-
 template <typename V>
 VELMAR_DSP_INLINE auto broadcastIntLanes (std::int32_t x) noexcept
 {
-#if VELMAR_DSP_AVX2_DISPATCH
-    if constexpr (std::is_same_v<V, F8>)
-        return broadcastInt8 (x);
-    else
-#endif
-        return broadcastIntPair (x);
+    return Lanes<V>::broadcastInt (x);
 }
 
 // Runs kernel (lanes, args...), a function over the eight-lane vectors of `lanes`, compiled for
