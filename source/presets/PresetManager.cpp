@@ -20,23 +20,29 @@ float defaultPlain (const juce::RangedAudioParameter& p) { return p.convertFrom0
 float currentPlain (const juce::RangedAudioParameter& p) { return p.convertFrom0to1 (p.getValue()); }
 
 // One gesture per parameter that actually moves, so the host's undo and automation see only
-// real changes. True when it moved.
-bool applyPlain (juce::RangedAudioParameter& p, float plain)
+// real changes. The value written, when it moved.
+std::optional<float> applyPlain (juce::RangedAudioParameter& p, float plain)
 {
     const auto normalised = p.convertTo0to1 (plain);
     if (std::abs (normalised - p.getValue()) < 1.0e-6f)
-        return false;
+        return std::nullopt;
 
     p.beginChangeGesture();
     p.setValueNotifyingHost (normalised);
     p.endChangeGesture();
-    return true;
+    return normalised;
 }
 
 bool isOffMessageThread()
 {
     auto* mm = juce::MessageManager::getInstanceWithoutCreating();
     return mm != nullptr && ! mm->isThisTheMessageThread();
+}
+
+bool isOnMessageThread()
+{
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    return mm != nullptr && mm->isThisTheMessageThread();
 }
 
 // The document goes to a hidden sibling first and is then renamed over the target, so a crash or
@@ -116,20 +122,35 @@ void PresetManager::markCurrent (const juce::String& name, bool isUser)
 
 void PresetManager::handleAsyncUpdate()
 {
-    std::vector<juce::RangedAudioParameter*> moved;
+    std::vector<Moved> moved;
     {
+        // A VST3 host hands each value announced here back to the processor with its next block.
+        // An announcement of an earlier load can thus come back after a later load and undo part
+        // of it, so each load's values are written again before they are announced. Under the
+        // lock, so that a restore either comes after them or has already taken their values.
+        const ChannelGang::ScopedSuspension standAside (gang);
         const std::lock_guard<std::mutex> lock (crossThreadLock);
         std::swap (moved, unannounced);
+        for (const auto& [p, loaded] : moved)
+            if (loaded.has_value())
+                static_cast<juce::AudioProcessorParameter*> (p)->setValue (*loaded);
     }
 
     // On the message thread the framework passes each value on to the host as an edit of its
-    // own. The current value, not the loaded one: an edit since then is newer.
-    for (auto* p : moved)
+    // own.
+    for (const auto& [p, loaded] : moved)
     {
         p->beginChangeGesture();
         p->sendValueChangedMessageToListeners (p->getValue());
         p->endChangeGesture();
     }
+}
+
+void PresetManager::supersedePendingLoads()
+{
+    const std::lock_guard<std::mutex> lock (crossThreadLock);
+    for (auto& u : unannounced)
+        u.loaded.reset();
 }
 
 std::optional<PresetManager::Selection> PresetManager::getSelection() const
@@ -202,7 +223,7 @@ void PresetManager::refresh()
     selectFirst (rememberedName, rememberedIsUser);
 }
 
-bool PresetManager::applyValues (const Entry& entry, std::vector<juce::RangedAudioParameter*>& moved)
+bool PresetManager::applyValues (const Entry& entry, std::vector<Moved>& moved)
 {
     const auto params = managedParameters();
 
@@ -215,8 +236,8 @@ bool PresetManager::applyValues (const Entry& entry, std::vector<juce::RangedAud
             for (const auto& [id, v] : preset.values)
                 if (id == p->getParameterID())
                     value = v;
-            if (applyPlain (*p, value))
-                moved.push_back (p);
+            if (const auto written = applyPlain (*p, value))
+                moved.push_back ({ p, written });
         }
         return true;
     }
@@ -230,8 +251,8 @@ bool PresetManager::applyValues (const Entry& entry, std::vector<juce::RangedAud
     for (auto* p : params)
     {
         const auto value = presetfile::plainValueFor (*xml, p->getParameterID()).value_or (defaultPlain (*p));
-        if (applyPlain (*p, value))
-            moved.push_back (p);
+        if (const auto written = applyPlain (*p, value))
+            moved.push_back ({ p, written });
     }
     return true;
 }
@@ -241,8 +262,12 @@ void PresetManager::load (int index)
     if (! juce::isPositiveAndBelow (index, (int) entries.size()))
         return;
 
+    // An earlier load from another thread is announced before this one writes over it.
+    if (isOnMessageThread())
+        handleUpdateNowIfNeeded();
+
     const auto entry = entries[(size_t) index];
-    std::vector<juce::RangedAudioParameter*> moved;
+    std::vector<Moved> moved;
     {
         const ChannelGang::ScopedSuspension standAside (gang);
         if (! applyValues (entry, moved))
@@ -255,9 +280,15 @@ void PresetManager::load (int index)
     {
         {
             const std::lock_guard<std::mutex> lock (crossThreadLock);
-            for (auto* p : moved)
-                if (std::find (unannounced.begin(), unannounced.end(), p) == unannounced.end())
-                    unannounced.push_back (p);
+            for (const auto& m : moved)
+            {
+                const auto known = std::find_if (unannounced.begin(), unannounced.end(),
+                                                 [&m] (const Moved& u) { return u.parameter == m.parameter; });
+                if (known != unannounced.end())
+                    known->loaded = m.loaded;
+                else
+                    unannounced.push_back (m);
+            }
         }
         triggerAsyncUpdate();
     }

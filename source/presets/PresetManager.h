@@ -48,6 +48,11 @@ public:
 
     void refresh();
     void load (int index);
+
+    // A state restore is about to write every value: loads from another thread whose values the
+    // message thread has not yet announced give way to it. Call before the restore writes.
+    void supersedePendingLoads();
+
     void saveUser (const juce::String& name);
     bool deleteUser (int index);
     void takeSnapshot();
@@ -82,11 +87,19 @@ public:
     static constexpr int maxFileStemLength = 80;
 
 private:
+    // A parameter a load moved, with the value the load gave it; no value once a restore has
+    // written over it.
+    struct Moved
+    {
+        juce::RangedAudioParameter* parameter;
+        std::optional<float> loaded;
+    };
+
     std::vector<juce::RangedAudioParameter*> managedParameters() const;
     juce::String firstFactoryName() const;
     void selectFirst (const juce::String& name, bool isUser);
     // Writes an entry's values; false, with nothing written, for a file that does not read.
-    bool applyValues (const Entry& entry, std::vector<juce::RangedAudioParameter*>& moved);
+    bool applyValues (const Entry& entry, std::vector<Moved>& moved);
     void markCurrent (const juce::String& name, bool isUser);
     void handleAsyncUpdate() override;
 
@@ -101,11 +114,11 @@ private:
     juce::File folder;
     Snapshot snapshot;
 
-    // The selection, and the values the message thread still has to announce after a load
-    // from another thread.
+    // The selection, and the parameters that loads from another thread moved and that the
+    // message thread has yet to announce.
     mutable std::mutex crossThreadLock;
     std::optional<Selection> selection;
-    std::vector<juce::RangedAudioParameter*> unannounced;
+    std::vector<Moved> unannounced;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetManager)
 };

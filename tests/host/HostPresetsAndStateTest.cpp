@@ -3,6 +3,7 @@
 
 #include "HostFixture.h"
 
+#include <cmath>
 #include <thread>
 
 using velmar::hosttest::factoryNames;
@@ -46,17 +47,28 @@ protected:
 
     // Values a program change sets reach the host from the plug-in's own message thread, so the
     // host's view catches up within a few messages, later on a loaded machine: wait for it.
-    void settleUntilShown (std::initializer_list<Shown> expected)
+    void settleUntil (const std::function<bool()>& shown)
     {
         settle (*plugin);
-        velmar::hosttest::runMessagesUntil (
-            [&] {
-                for (const auto& e : expected)
-                    if (text (e.id) != e.text)
-                        return false;
-                return true;
-            },
-            3000);
+        velmar::hosttest::runMessagesUntil (shown, 3000);
+    }
+
+    void settleUntilShown (std::initializer_list<Shown> expected)
+    {
+        settleUntil ([&] {
+            for (const auto& e : expected)
+                if (text (e.id) != e.text)
+                    return false;
+            return true;
+        });
+    }
+
+    bool ownValuesAreDefaults()
+    {
+        for (int i = 0; i < numOwnParameters; ++i)
+            if (auto* p = plugin->getParameters()[i]; std::abs (p->getValue() - p->getDefaultValue()) > 1e-6f)
+                return false;
+        return true;
     }
 
     std::vector<float> ownValues (juce::AudioPluginInstance& instance)
@@ -135,7 +147,7 @@ TEST_F (HostPresetsAndState, SelectingAProgramChangesTheParametersTheHostSees)
         EXPECT_EQ (text (c.id), c.text) << c.id;
 
     plugin->setCurrentProgram (0);
-    settle (*plugin);
+    settleUntil ([this] { return ownValuesAreDefaults(); });
     for (int i = 0; i < numOwnParameters; ++i)
         EXPECT_NEAR (plugin->getParameters()[i]->getValue(), plugin->getParameters()[i]->getDefaultValue(), 1e-6f) << i;
 }

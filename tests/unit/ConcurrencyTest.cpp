@@ -466,3 +466,59 @@ TEST_F (ConcurrencyTest, RestoresAndGangTicksNeverInterleave)
         p->removeListener (&slowHost);
     EXPECT_EQ (problem.get(), "");
 }
+
+// A program change on the host's own thread is announced to the host later, from the message
+// thread, and a VST3 host hands every announced value back to the processor with its next block.
+// So a value announced for an older program can come back after a newer change: the change must
+// outlast it. A restore or a program change on the message thread in between is newer still.
+TEST_F (ConcurrencyTest, AProgramChangeOnTheHostsThreadOutlastsAnOlderValueHandedBack)
+{
+    const auto valuesNow = [this] {
+        std::vector<float> v;
+        for (auto* p : params)
+            v.push_back (p->getValue());
+        return v;
+    };
+    const auto valuesOf = [&] (int program) {
+        processor.setCurrentProgram (program);
+        return valuesNow();
+    };
+    const auto init = valuesOf (0);
+    const auto noiseGateOnly = valuesOf (22);
+    const auto roomSmash = valuesOf (5);
+    juce::MemoryBlock roomSmashState;
+    processor.getStateInformation (roomSmashState);
+
+    const auto onAnotherThread = [] (std::function<void()> work) { std::thread (std::move (work)).join(); };
+    const auto handBackRoomSmash = [&] {
+        onAnotherThread ([&] {
+            for (size_t i = 0; i < params.size(); ++i)
+                if (params[i]->getValue() != roomSmash[i])
+                    params[i]->setValueNotifyingHost (roomSmash[i]);
+        });
+    };
+
+    struct Case
+    {
+        const char* between;
+        std::function<void()> happens;
+        const std::vector<float>& expected;
+    };
+    const Case cases[] = {
+        { "the host hands back the older program's values", handBackRoomSmash, noiseGateOnly },
+        { "a restore on the host's thread", [&] { onAnotherThread ([&] { restore (roomSmashState); }); }, roomSmash },
+        { "a program change on the message thread", [&] { processor.setCurrentProgram (0); }, init },
+    };
+
+    for (const auto& c : cases)
+    {
+        processor.setCurrentProgram (5); // "Room Smash"
+        runMessagesFor (0.05);
+        onAnotherThread ([this] { processor.setCurrentProgram (22); }); // "Noise Gate Only"
+        c.happens();
+        runMessagesFor (0.1);
+        const auto now = valuesNow();
+        for (size_t i = 0; i < params.size(); ++i)
+            EXPECT_NEAR (now[i], c.expected[i], 1.0e-6f) << c.between << ": " << params[i]->getParameterID();
+    }
+}
