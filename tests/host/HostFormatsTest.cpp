@@ -204,17 +204,26 @@ TEST_P (HostedFormatTest, ProgramsAreTheFactoryPresetsAndSelectingOneMovesThePar
     EXPECT_EQ (listed, factory);
     ASSERT_GE (roomSmash, 0);
 
-    plugin->setCurrentProgram (roomSmash);
-    settle (*plugin);
-    // The values come back from the plug-in's own message thread; a loaded machine may need longer.
-    velmar::hosttest::runMessagesUntil ([this] { return std::abs (shownNumber (param ("output_B")) - 10.0f) < 1e-3f; },
-                                        3000);
     struct Case
     {
         const char* id;
         float plain;
     };
-    for (const auto& c : { Case { "threshold_A", -30.0f }, Case { "threshold_B", -30.0f }, Case { "output_B", 10.0f } })
+    const std::initializer_list<Case> cases = { { "threshold_A", -30.0f },
+                                                { "threshold_B", -30.0f },
+                                                { "output_B", 10.0f } };
+    const auto shown = [&] {
+        for (const auto& c : cases)
+            if (std::abs (shownNumber (param (c.id)) - c.plain) >= 1e-3f)
+                return false;
+        return param ("hard_A").getCurrentValueAsText() == "On" && param ("link").getCurrentValueAsText() == "On";
+    };
+
+    plugin->setCurrentProgram (roomSmash);
+    settle (*plugin);
+    // The values come back from the plug-in's own message thread; a loaded machine may need longer.
+    velmar::hosttest::runMessagesUntil (shown, 3000);
+    for (const auto& c : cases)
         EXPECT_NEAR (shownNumber (param (c.id)), c.plain, 1e-3f) << c.id;
     EXPECT_EQ (param ("hard_A").getCurrentValueAsText(), "On");
     EXPECT_EQ (param ("link").getCurrentValueAsText(), "On");

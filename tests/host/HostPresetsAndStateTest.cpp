@@ -264,6 +264,6 @@ TEST_F (HostPresetsAndState, ALinkedStateKeepsItsChannelsAndLaterEditsAreMirrore
 
     param ("threshold_A").setValueNotifyingHost (0.35f);
     runMessageLoop (200);
-    settle (*plugin);
+    settleUntil ([this] { return std::abs (param ("threshold_B").getValue() - 0.35f) <= 1e-6f; });
     EXPECT_NEAR (param ("threshold_B").getValue(), 0.35f, 1e-6f);
 }
