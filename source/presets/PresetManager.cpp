@@ -137,11 +137,13 @@ void PresetManager::handleAsyncUpdate()
     }
 
     // On the message thread the framework passes each value on to the host as an edit of its
-    // own.
+    // own. The loaded value, not the one the parameter holds now: an older value the host hands
+    // back in the meantime must not be passed on as this load's, and what the host is told last
+    // it hands back last.
     for (const auto& [p, loaded] : moved)
     {
         p->beginChangeGesture();
-        p->sendValueChangedMessageToListeners (p->getValue());
+        p->sendValueChangedMessageToListeners (loaded.value_or (p->getValue()));
         p->endChangeGesture();
     }
 }

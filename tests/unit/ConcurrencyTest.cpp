@@ -522,3 +522,51 @@ TEST_F (ConcurrencyTest, AProgramChangeOnTheHostsThreadOutlastsAnOlderValueHande
             EXPECT_NEAR (now[i], c.expected[i], 1.0e-6f) << c.between << ": " << params[i]->getParameterID();
     }
 }
+
+// The host may hand an older value back while the message thread is announcing a program change
+// from the host's thread: the host must still be told the program's value, so that what it hands
+// back last is the program's.
+TEST_F (ConcurrencyTest, AValueHandedBackDuringTheAnnouncementIsNotPassedOnAsTheProgramsOwn)
+{
+    auto& threshold = *processor.getParameterState().getParameter ("threshold_A");
+    auto& ratio = *processor.getParameterState().getParameter ("ratio_B");
+    processor.setCurrentProgram (5); // "Room Smash"
+    const auto roomSmashRatio = ratio.getValue();
+    runMessagesFor (0.05);
+
+    // The host's view: the last value the message thread passed on for ratio_B. When threshold_A,
+    // announced before it, goes out, the audio thread applies Room Smash's ratio again.
+    struct Host : juce::AudioProcessorParameter::Listener
+    {
+        juce::AudioProcessorParameter& first;
+        juce::AudioProcessorParameter& handedBack;
+        float olderValue;
+        float told = -1.0f;
+
+        Host (juce::AudioProcessorParameter& f, juce::AudioProcessorParameter& h, float v)
+            : first (f), handedBack (h), olderValue (v)
+        {}
+
+        void parameterValueChanged (int index, float value) override
+        {
+            if (! juce::MessageManager::getInstance()->isThisTheMessageThread())
+                return;
+            if (index == first.getParameterIndex())
+                std::thread ([this] { handedBack.setValue (olderValue); }).join();
+            if (index == handedBack.getParameterIndex())
+                told = value;
+        }
+        void parameterGestureChanged (int, bool) override {}
+    } host (threshold, ratio, roomSmashRatio);
+    threshold.addListener (&host);
+    ratio.addListener (&host);
+
+    std::thread ([this] { processor.setCurrentProgram (22); }).join(); // "Noise Gate Only"
+    const auto noiseGateRatio = ratio.getValue();
+    runMessagesFor (0.1);
+    threshold.removeListener (&host);
+    ratio.removeListener (&host);
+
+    ASSERT_NE (noiseGateRatio, roomSmashRatio);
+    EXPECT_FLOAT_EQ (host.told, noiseGateRatio);
+}
