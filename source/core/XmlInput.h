@@ -93,9 +93,37 @@ inline bool hasMalformedReference (const juce::String& text)
     return false;
 }
 
+// True when a number's exponent has ten or more digits after its leading zeros ("1e4666666666").
+// The framework's number reader gathers them in an int that such an exponent overflows; the
+// plug-in and its tools never write one.
+inline bool hasOverlongExponent (const juce::String& text)
+{
+    using juce::CharacterFunctions;
+    juce::juce_wchar previous = 0;
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        if ((c == 'e' || c == 'E') && (CharacterFunctions::isDigit (previous) || previous == '.'))
+        {
+            auto q = p;
+            if (*q == '+' || *q == '-')
+                ++q;
+            while (*q == '0')
+                ++q;
+            int digits = 0;
+            for (; CharacterFunctions::isDigit (*q); ++q)
+                if (++digits >= 10)
+                    return true;
+        }
+        previous = c;
+    }
+    return false;
+}
+
 inline std::unique_ptr<juce::XmlElement> parseText (const juce::String& text)
 {
-    if (hasLaterProcessingInstruction (text) || text.contains ("<!DOCTYPE") || hasMalformedReference (text))
+    if (hasLaterProcessingInstruction (text) || text.contains ("<!DOCTYPE") || hasMalformedReference (text)
+        || hasOverlongExponent (text))
         return {};
     return juce::parseXML (text);
 }

@@ -13,6 +13,7 @@ TEST (XmlInputTest, TextTheFrameworkWritesReadsBackUnchanged)
     juce::XmlElement tree ("VelmarTwin");
     tree.setAttribute ("presetName", juce::String::fromUTF8 ("A&B <\"Vox\"> 'Bus'\n\tR\xc3\xa9gie \xe2\x88\x9e:1"));
     tree.createNewChildElement ("PARAM")->setAttribute ("id", "threshold_A");
+    tree.createNewChildElement ("PARAM")->setAttribute ("value", 1.0e-300);
 
     const auto text = tree.toString();
     const auto parsed = velmar::xml::parseText (text);
@@ -38,6 +39,7 @@ TEST (XmlInputTest, TextThatIsNotOursIsRefusedBeforeParsing)
         { "character number zero", "<a>&#0;</a>" },
         { "character number past Unicode", "<a>&#x110000;</a>" },
         { "character number with a letter", "<a>&#12a;</a>" },
+        { "exponent of ten digits", "<a b=\"1e-4666666666\"/>" },
     };
 
     for (const auto& c : cases)
