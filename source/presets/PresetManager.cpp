@@ -39,12 +39,6 @@ bool isOffMessageThread()
     return mm != nullptr && ! mm->isThisTheMessageThread();
 }
 
-bool isOnMessageThread()
-{
-    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    return mm != nullptr && mm->isThisTheMessageThread();
-}
-
 // The document goes to a hidden sibling first and is then renamed over the target, so a crash or
 // a full disk never leaves a half-written preset behind. The sibling's extension keeps a leftover
 // out of the list.
@@ -265,7 +259,7 @@ void PresetManager::load (int index)
         return;
 
     // An earlier load from another thread is announced before this one writes over it.
-    if (isOnMessageThread())
+    if (juce::MessageManager::existsAndIsCurrentThread())
         handleUpdateNowIfNeeded();
 
     const auto entry = entries[(size_t) index];
