@@ -14,6 +14,10 @@ profile="${1:-test}"
 plugin_packages=(
   # toolchain
   cmake ninja-build g++ pkg-config
+  # the framework's mends are applied to a copy of its modules at configure time
+  patch
+  # compiles are cached across build trees and clones
+  ccache
   # the framework (JUCE 7 module sources and CMake config) and the system libraries it links
   juce-modules-source libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev libxinerama-dev
   libxrandr-dev libxcursor-dev libasound2-dev

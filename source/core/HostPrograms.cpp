@@ -26,11 +26,9 @@ void HostPrograms::select (int index)
     if (! juce::isPositiveAndBelow (index, count()))
         return;
 
-    // No request to the host follows: from the host's own thread the wrapper would pass it on as
-    // a restart that the host queues for later, by which time the instance may be gone, and it
-    // would echo the program parameter back to the host inside the host's own call. The values
-    // reach the host as ordinary parameter changes: directly on the message thread, and from any
-    // other thread announced there by the preset manager.
+    // No request to the host follows from here: from the host's own thread the wrapper would pass
+    // it on as a restart that the host queues for later, by which time the instance may be gone.
+    // The preset manager tells the host from the message thread (see PresetManager.h).
     presets.load (index);
 }
 } // namespace velmar

@@ -19,24 +19,16 @@ float defaultPlain (const juce::RangedAudioParameter& p) { return p.convertFrom0
 
 float currentPlain (const juce::RangedAudioParameter& p) { return p.convertFrom0to1 (p.getValue()); }
 
-// One gesture per parameter that actually moves, so the host's undo and automation see only
-// real changes. The value written, when it moved.
-std::optional<float> applyPlain (juce::RangedAudioParameter& p, float plain)
+bool moves (const juce::RangedAudioParameter& p, float normalised)
 {
-    const auto normalised = p.convertTo0to1 (plain);
-    if (std::abs (normalised - p.getValue()) < 1.0e-6f)
-        return std::nullopt;
-
-    p.beginChangeGesture();
-    p.setValueNotifyingHost (normalised);
-    p.endChangeGesture();
-    return normalised;
+    return std::abs (normalised - p.getValue()) >= 1.0e-6f;
 }
 
-bool isOffMessageThread()
+// Without a message manager nothing else would ever announce a load, so its caller is the one.
+bool onMessageThread()
 {
     auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    return mm != nullptr && ! mm->isThisTheMessageThread();
+    return mm == nullptr || mm->isThisTheMessageThread();
 }
 
 // The document goes to a hidden sibling first and is then renamed over the target, so a crash or
@@ -116,37 +108,46 @@ void PresetManager::markCurrent (const juce::String& name, bool isUser)
 
 void PresetManager::handleAsyncUpdate()
 {
-    std::vector<Moved> moved;
+    Values values;
+    const auto restoresBefore = restores.load();
     {
-        // A VST3 host hands each value announced here back to the processor with its next block.
-        // An announcement of an earlier load can thus come back after a later load and undo part
-        // of it, so each load's values are written again before they are announced. Under the
-        // lock, so that a restore either comes after them or has already taken their values.
+        // A VST3 host hands values back to the processor with its blocks, so an older value may
+        // have come back since the load: its values are written again first. Under the lock, so
+        // that a restore either comes after them or has already taken them away.
         const ChannelGang::ScopedSuspension standAside (gang);
         const std::lock_guard<std::mutex> lock (crossThreadLock);
-        std::swap (moved, unannounced);
-        for (const auto& [p, loaded] : moved)
-            if (loaded.has_value())
-                static_cast<juce::AudioProcessorParameter*> (p)->setValue (*loaded);
+        std::swap (values, unannounced);
+        for (const auto& [p, value] : values)
+            static_cast<juce::AudioProcessorParameter*> (p)->setValue (value);
     }
 
-    // On the message thread the framework passes each value on to the host as an edit of its
-    // own. The loaded value, not the one the parameter holds now: an older value the host hands
-    // back in the meantime must not be passed on as this load's, and what the host is told last
-    // it hands back last.
-    for (const auto& [p, loaded] : moved)
+    // The VST3 host has already read every value again inside the call that changed the program
+    // (the framework patch in cmake/juce-patches); asked again from here, it would queue the
+    // request for later, when the instance may be gone.
+    if (! values.empty())
+        tellListeners (values, restoresBefore);
+}
+
+void PresetManager::tellListeners (const Values& values, juce::uint32 restoresBefore)
+{
+    // The parameters' listeners: the panel, the parameter tree, an LV2 host's ports; a VST3
+    // wrapper passes on only values its host does not hold yet. The load's value, not the one
+    // the parameter holds now: an older value the host hands back in the meantime must not be
+    // passed on as this load's. A restore that came in between has told them its own values,
+    // which stand.
+    for (const auto& [p, value] : values)
     {
-        p->beginChangeGesture();
-        p->sendValueChangedMessageToListeners (loaded.value_or (p->getValue()));
-        p->endChangeGesture();
+        if (restores.load() != restoresBefore)
+            return;
+        p->sendValueChangedMessageToListeners (value);
     }
 }
 
 void PresetManager::supersedePendingLoads()
 {
     const std::lock_guard<std::mutex> lock (crossThreadLock);
-    for (auto& u : unannounced)
-        u.loaded.reset();
+    unannounced.clear();
+    ++restores;
 }
 
 std::optional<PresetManager::Selection> PresetManager::getSelection() const
@@ -219,38 +220,35 @@ void PresetManager::refresh()
     selectFirst (rememberedName, rememberedIsUser);
 }
 
-bool PresetManager::applyValues (const Entry& entry, std::vector<Moved>& moved)
+std::optional<PresetManager::Values> PresetManager::valuesOf (const Entry& entry) const
 {
-    const auto params = managedParameters();
-
-    if (entry.isFactory)
+    std::unique_ptr<juce::XmlElement> xml;
+    if (! entry.isFactory)
     {
-        const auto& preset = factory[(size_t) entry.factoryIndex];
-        for (auto* p : params)
+        xml = xml::parseFile (entry.file);
+        if (xml == nullptr || ! xml->hasTagName (rootTag))
+            return std::nullopt;
+    }
+
+    Values values;
+    for (auto* p : managedParameters())
+    {
+        auto plain = defaultPlain (*p);
+        if (entry.isFactory)
         {
-            auto value = defaultPlain (*p);
-            for (const auto& [id, v] : preset.values)
+            for (const auto& [id, v] : factory[(size_t) entry.factoryIndex].values)
                 if (id == p->getParameterID())
-                    value = v;
-            if (const auto written = applyPlain (*p, value))
-                moved.push_back ({ p, written });
+                    plain = v;
         }
-        return true;
+        else
+        {
+            // The file's reading rules live in PresetFile, shared with the tools that load user
+            // presets into a hosted instance, so that both load a file alike.
+            plain = presetfile::plainValueFor (*xml, p->getParameterID()).value_or (plain);
+        }
+        values.emplace_back (p, p->convertTo0to1 (plain));
     }
-
-    const auto xml = xml::parseFile (entry.file);
-    if (xml == nullptr || ! xml->hasTagName (rootTag))
-        return false;
-
-    // The file's reading rules live in PresetFile, shared with the tools that load user
-    // presets into a hosted instance, so that both load a file alike.
-    for (auto* p : params)
-    {
-        const auto value = presetfile::plainValueFor (*xml, p->getParameterID()).value_or (defaultPlain (*p));
-        if (const auto written = applyPlain (*p, value))
-            moved.push_back ({ p, written });
-    }
-    return true;
+    return values;
 }
 
 void PresetManager::load (int index)
@@ -258,35 +256,50 @@ void PresetManager::load (int index)
     if (! juce::isPositiveAndBelow (index, (int) entries.size()))
         return;
 
-    // An earlier load from another thread is announced before this one writes over it.
-    if (juce::MessageManager::existsAndIsCurrentThread())
-        handleUpdateNowIfNeeded();
-
     const auto entry = entries[(size_t) index];
-    std::vector<Moved> moved;
-    {
-        const ChannelGang::ScopedSuspension standAside (gang);
-        if (! applyValues (entry, moved))
-            return;
-    }
+    const auto values = valuesOf (entry);
+    if (! values.has_value())
+        return;
 
-    // Values set from a host's own thread reach a VST3 host only with the next processed block,
-    // and not every host reads them there; the message thread announces them as well.
-    if (isOffMessageThread() && ! moved.empty())
+    // Only what moves is written and told, so listeners hear of real changes alone.
+    Values moved;
+    for (const auto& [p, value] : *values)
+        if (moves (*p, value))
+            moved.emplace_back (p, value);
+
+    if (onMessageThread())
     {
+        // This load supersedes any from another thread that is still to be announced.
         {
             const std::lock_guard<std::mutex> lock (crossThreadLock);
-            for (const auto& m : moved)
-            {
-                const auto known = std::find_if (unannounced.begin(), unannounced.end(),
-                                                 [&m] (const Moved& u) { return u.parameter == m.parameter; });
-                if (known != unannounced.end())
-                    known->loaded = m.loaded;
-                else
-                    unannounced.push_back (m);
-            }
+            unannounced.clear();
         }
-        triggerAsyncUpdate();
+        {
+            const ChannelGang::ScopedSuspension standAside (gang);
+            for (const auto& [p, value] : moved)
+                static_cast<juce::AudioProcessorParameter*> (p)->setValue (value);
+        }
+        // The host first, all values at once: the VST3 wrapper has the host read every value
+        // again rather than hear of each as an edit.
+        state.processor.updateHostDisplay (juce::AudioProcessor::ChangeDetails().withProgramChanged (true));
+        tellListeners (moved, restores.load());
+    }
+    else
+    {
+        // From the host's thread the wrapper passes each value on with the next processed block;
+        // the message thread then announces them. What an earlier load moved and this one does
+        // not is already where this load wants it.
+        {
+            const ChannelGang::ScopedSuspension standAside (gang);
+            for (const auto& [p, value] : moved)
+                p->setValueNotifyingHost (value);
+        }
+        {
+            const std::lock_guard<std::mutex> lock (crossThreadLock);
+            unannounced = moved;
+        }
+        if (! moved.empty())
+            triggerAsyncUpdate();
     }
 
     current = index;

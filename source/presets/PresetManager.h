@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -16,8 +17,30 @@ namespace velmar
 // The one list of presets the plug-in offers: the factory list, then the user's preset files.
 // Applies entries to the processor's parameters, saves and deletes user files, and keeps a
 // snapshot of the values at the last load so the preset bar can tell when the user has changed
-// something. Callers run one operation at a time, except for the selection a saved state names,
-// which any thread may read.
+// something.
+//
+// Who may do what, on which thread (the one statement of it; the processor's state code and the
+// gang follow it):
+// - Load (a program change, a preset chosen on the panel): any thread the host uses, one at a
+//   time. Its values are written at once, so the next block already plays them. A load never
+//   tells the host with an edit per parameter: a program is not the user moving 25 controls.
+// - Tell the host: the thread the change came in on, all values at once, never an edit per
+//   parameter. A VST3 host that selects a program hears of its values inside that same call (the
+//   framework patch in cmake/juce-patches: the controller takes every value, and the host is
+//   asked to read them all again). A load on the message thread tells it with updateHostDisplay
+//   and a program change, which the patched wrapper turns into the same request.
+// - Announce: the message thread only. After a load there, at once; after a load on another
+//   thread, as soon as the message thread runs. It writes the load's values again (a VST3 host
+//   may hand an older value back with a block in between), then tells the parameters' listeners
+//   (the panel, the parameter tree, an LV2 host's ports) the load's values.
+// - Restore (setStateInformation): any thread the host uses. It supersedes every load that has
+//   not been announced yet: nothing queued by an earlier program change is written or passed on
+//   after it. A load on the message thread supersedes earlier loads from other threads the same
+//   way.
+// - Gang tick (the stereo link's mirroring): the message thread; loads and restores stand it
+//   aside for their whole write.
+// - The selection a saved state names: any thread may read it, without waiting for the message
+//   thread.
 class PresetManager : private juce::AsyncUpdater
 {
 public:
@@ -49,8 +72,8 @@ public:
     void refresh();
     void load (int index);
 
-    // A state restore is about to write every value: loads from another thread whose values the
-    // message thread has not yet announced give way to it. Call before the restore writes.
+    // A state restore is about to write every value: loads whose values the message thread has
+    // not yet announced give way to it. Call before the restore writes.
     void supersedePendingLoads();
 
     void saveUser (const juce::String& name);
@@ -87,19 +110,15 @@ public:
     static constexpr int maxFileStemLength = 80;
 
 private:
-    // A parameter a load moved, with the value the load gave it; no value once a restore has
-    // written over it.
-    struct Moved
-    {
-        juce::RangedAudioParameter* parameter;
-        std::optional<float> loaded;
-    };
+    // A load's values: every managed parameter with the normalised value the load gives it.
+    using Values = std::vector<std::pair<juce::RangedAudioParameter*, float>>;
 
     std::vector<juce::RangedAudioParameter*> managedParameters() const;
     juce::String firstFactoryName() const;
     void selectFirst (const juce::String& name, bool isUser);
-    // Writes an entry's values; false, with nothing written, for a file that does not read.
-    bool applyValues (const Entry& entry, std::vector<Moved>& moved);
+    // An entry's values; nothing for a file that does not read.
+    std::optional<Values> valuesOf (const Entry& entry) const;
+    void tellListeners (const Values& values, juce::uint32 restoresBefore);
     void markCurrent (const juce::String& name, bool isUser);
     void handleAsyncUpdate() override;
 
@@ -114,11 +133,12 @@ private:
     juce::File folder;
     Snapshot snapshot;
 
-    // The selection, and the parameters that loads from another thread moved and that the
-    // message thread has yet to announce.
+    // The selection, and the values of the last load from another thread that the message
+    // thread has yet to announce; restores count up, so an announcement under way notices one.
     mutable std::mutex crossThreadLock;
     std::optional<Selection> selection;
-    std::vector<Moved> unannounced;
+    Values unannounced;
+    std::atomic<juce::uint32> restores { 0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetManager)
 };

@@ -3,6 +3,7 @@
 
 #include "HostFixture.h"
 
+#include <atomic>
 #include <cmath>
 #include <thread>
 
@@ -171,33 +172,71 @@ TEST_F (HostPresetsAndState, AProgramChangeOffTheMessageThreadThenAnImmediateUnl
     }
 }
 
-// The host learns a program's values without being asked to restart the component, from the
-// host's own thread or any other.
-TEST_F (HostPresetsAndState, AProgramChangeFromAnotherThreadReachesTheHostWithoutARestart)
+// A program's values reach the host inside the call that selected it: as one request to read
+// every value again, answered there and then, with no edit gesture (which a DAW would record as
+// the user's automation or undo steps) and nothing left queued for later, when the instance may
+// be gone. From the host's message thread, and from another thread (the host then passes the
+// program on from its message thread).
+TEST_F (HostPresetsAndState, AProgramChangeReachesTheHostAtOnceWithoutGesturesOrAnythingQueued)
 {
-    struct ChangeCounter : juce::AudioProcessorListener
+    struct HostSide : juce::AudioProcessorListener
     {
         void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
         void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
         {
             restarts += details.programChanged || details.parameterInfoChanged ? 1 : 0;
         }
-        int restarts = 0;
-    } counter;
-    plugin->addListener (&counter);
+        void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { ++gestures; }
+        std::atomic<int> restarts { 0 }, gestures { 0 };
+    } host;
+    plugin->addListener (&host);
 
-    std::thread ([this] { plugin->setCurrentProgram (5); }).join(); // Room Smash
-    settleUntilShown ({ { "threshold_B", "-30.0 dBu" }, { "output_B", "10.0 dB" } });
+    plugin->setCurrentProgram (5); // Room Smash, from the host's message thread
     EXPECT_EQ (text ("threshold_B"), "-30.0 dBu");
     EXPECT_EQ (text ("output_B"), "10.0 dB");
+    const auto restartsInTheCall = host.restarts.load();
+    EXPECT_GE (restartsInTheCall, 1);
+    runMessageLoop (200);
+    EXPECT_EQ (host.restarts.load(), restartsInTheCall);
 
-    plugin->setCurrentProgram (22); // Noise Gate Only, from the host's message thread
+    std::thread ([this] { plugin->setCurrentProgram (22); }).join(); // Noise Gate Only
     settleUntilShown ({ { "gate_A", "-45.0 dBu" }, { "link", "Off" } });
     EXPECT_EQ (text ("gate_A"), "-45.0 dBu");
     EXPECT_EQ (text ("link"), "Off");
 
-    EXPECT_EQ (counter.restarts, 0);
-    plugin->removeListener (&counter);
+    runMessageLoop (200);
+    EXPECT_EQ (host.gestures.load(), 0);
+    plugin->removeListener (&host);
+}
+
+// What a validator does after selecting a program, many times over: save the state, read the
+// host's values, move every one, restore, and read again. The host must show what was saved
+// every time, with the program selected from the host's message thread or from another thread.
+TEST_F (HostPresetsAndState, AfterAProgramChangeTheHostsValuesAreTheOnesASaveAndRestoreKeep)
+{
+    juce::Random random (20261217);
+    const auto& params = plugin->getParameters();
+    for (int round = 0; round < 200; ++round)
+    {
+        const auto program = random.nextInt (plugin->getNumPrograms());
+        if (round % 2 == 0)
+            plugin->setCurrentProgram (program);
+        else
+            std::thread ([this, program] { plugin->setCurrentProgram (program); }).join();
+
+        juce::MemoryBlock saved;
+        plugin->getStateInformation (saved);
+        const auto shown = ownValues (*plugin);
+
+        for (int i = 0; i < numOwnParameters; ++i)
+            params[i]->setValue (random.nextFloat());
+        plugin->setStateInformation (saved.getData(), (int) saved.getSize());
+
+        const auto restored = ownValues (*plugin);
+        for (int i = 0; i < numOwnParameters; ++i)
+            ASSERT_NEAR (restored[(size_t) i], shown[(size_t) i], 1e-5f)
+                << "round " << round << ", program " << program << ": " << params[i]->getName (64);
+    }
 }
 
 // A DAW reopening a project: a new instance gets the saved state and must match the old one.

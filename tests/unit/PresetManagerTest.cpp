@@ -317,7 +317,7 @@ TEST_F (PresetManagerTest, AFailedOverwriteKeepsTheExistingPresetIntact)
     }
 }
 
-TEST_F (PresetManagerTest, FactoryLoadSetsTheRowLeavesSessionSwitchesAndGesturesOnlyChanges)
+TEST_F (PresetManagerTest, FactoryLoadSetsTheRowLeavesSessionSwitchesAndTellsOnlyChangesWithoutGestures)
 {
     setPlain ("power", 0.0f);
     setPlain ("scExternal", 1.0f);
@@ -341,16 +341,15 @@ TEST_F (PresetManagerTest, FactoryLoadSetsTheRowLeavesSessionSwitchesAndGestures
     for (const auto& e : expected)
         EXPECT_NEAR (plain (e.id), e.plain, 1e-4f) << e.id;
 
-    // One begin/value/end per parameter that moved; untouched ones (gate, peak, comp, link were
-    // already at these values) produce nothing.
+    // One value per parameter that moved and no gesture: a program is not the user moving
+    // controls. Untouched ones (gate, peak, comp, link were already at these values) produce
+    // nothing.
     const juce::StringArray moved { "threshold_A", "ratio_A", "attack_A", "release_A", "output_A", "hard_A",
                                     "threshold_B", "ratio_B", "attack_B", "release_B", "output_B", "hard_B" };
     EXPECT_EQ (events.changedIds(), moved);
-    EXPECT_EQ (events.gestures(), moved.size());
-    ASSERT_GE (events.events.size(), 3u);
-    EXPECT_EQ (events.events[0].kind, 'b');
-    EXPECT_EQ (events.events[1].kind, 'v');
-    EXPECT_EQ (events.events[2].kind, 'e');
+    EXPECT_EQ (events.gestures(), 0);
+    for (const auto& e : events.events)
+        EXPECT_EQ (e.kind, 'v');
 
     EXPECT_EQ (property ("presetName").toString(), "Room Smash");
     EXPECT_FALSE ((bool) property ("presetIsUser"));
