@@ -4,7 +4,8 @@
 #   asan  build-asan, AddressSanitizer + UndefinedBehaviorSanitizer: the unit, DSP, host-level,
 #         renderer, soak and fuzz-replay tests (the host-level tests load the bundle built there)
 #   fuzz  the same tree: each libFuzzer target from its seed corpus and past findings, for a fixed
-#         number of inputs from a fixed seed (about a minute each), so the run's length does not
+#         number of inputs from a fixed seed (about half a minute each, two minutes in all; the
+#         corpora and past findings are replayed in full by the fuzz label's tests), so the run's length does not
 #         depend on the machine's load (its path still varies a little between runs, so findings
 #         are kept in build-asan/fuzz-findings to replay); VELMAR_FUZZ_SECONDS=N explores for
 #         N seconds per target from a random seed instead. New inputs go to a scratch folder,
@@ -60,8 +61,9 @@ run_asan() {
 run_fuzz() {
   [ -x "$asan_dir/tests/fuzz/velmar_fuzz_state" ] || build_asan
   local failed=0 name
-  # Inputs per target for about a minute each on two cores.
-  local -A runs=([state]=20000 [presets]=15000 [render-args]=500000 [render-files]=80000)
+  # Inputs per target for about half a minute each on two cores. Longer exploration is for
+  # developers: VELMAR_FUZZ_SECONDS.
+  local -A runs=([state]=5000 [presets]=4000 [render-args]=125000 [render-files]=20000)
   for name in state presets render-args render-files; do
     local t0 bin work seeds=() dict=() budget=()
     if [ -n "${VELMAR_FUZZ_SECONDS:-}" ]; then

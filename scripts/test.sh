@@ -16,22 +16,43 @@ skip() {
   [ "${CI:-}" != true ] && [ "${!1:-0}" = 1 ]
 }
 
+# Each stage's wall-clock time, printed as a table when the run ends, passed or failed.
+started=$(date +%s)
+timings=()
+timed() {
+  local name="$1" t0 rc=0
+  shift
+  t0=$(date +%s)
+  "$@" || rc=$?
+  timings+=("$(printf '| %-44s | %6d s | %s |' "$name" "$(( $(date +%s) - t0 ))" "$([ "$rc" -eq 0 ] && echo ok || echo "failed ($rc)")")")
+  return "$rc"
+}
+print_timings() {
+  echo
+  echo "test: time per stage"
+  printf '| %-44s | %8s | %s |\n' stage time result
+  printf '|%s|%s|%s|\n' "$(printf -- '-%.0s' {1..46})" "----------" "--------"
+  printf '%s\n' "${timings[@]}"
+  printf '| %-44s | %6d s | |\n' "whole run" "$(( $(date +%s) - started ))"
+}
+trap print_timings EXIT
+
 if skip VELMAR_SKIP_SETUP; then
   echo "test: setup skipped (VELMAR_SKIP_SETUP=1)"
 else
-  bash "$root/scripts/setup.sh" test
+  timed "packages (setup.sh test)" bash "$root/scripts/setup.sh" test
 fi
 # The sources follow .clang-format, before anything is built.
-bash "$root/scripts/check-format.sh"
+timed "format check" bash "$root/scripts/check-format.sh"
 
-VELMAR_TESTS=on bash "$root/scripts/build.sh"
+timed "native build (configure, plug-ins, tools, tests)" env VELMAR_TESTS=on bash "$root/scripts/build.sh"
 
 # The Windows x64 VST3, cross-built with MinGW-w64; checked for its exports and that it imports
 # only Windows' own DLLs, then loaded under Wine with the DSP tests built for Windows.
 if skip VELMAR_SKIP_WINDOWS; then
   echo "test: Windows build skipped (VELMAR_SKIP_WINDOWS=1)"
 else
-  bash "$root/scripts/windows-build.sh"
+  timed "Windows: cross-build, module and DSP tests" bash "$root/scripts/windows-build.sh"
 fi
 
 # The Linux ARM64 plug-ins, Standalone application, renderer and .deb, cross-built for aarch64;
@@ -40,10 +61,10 @@ fi
 if skip VELMAR_SKIP_ARM64; then
   echo "test: ARM64 build skipped (VELMAR_SKIP_ARM64=1)"
 else
-  bash "$root/scripts/arm64-build.sh"
+  timed "ARM64: cross-build, package, probes" bash "$root/scripts/arm64-build.sh"
 fi
 
-xvfb-run -a --server-args="-screen 0 1920x1080x24" \
+timed "ctest (native tree)" xvfb-run -a --server-args="-screen 0 1920x1080x24" \
   ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$(nproc 2>/dev/null || echo 2)"
 
 # The same tests again under AddressSanitizer, UndefinedBehaviorSanitizer and ThreadSanitizer,
@@ -51,5 +72,7 @@ xvfb-run -a --server-args="-screen 0 1920x1080x24" \
 if skip VELMAR_SKIP_SANITIZERS; then
   echo "test: sanitizer stage skipped (VELMAR_SKIP_SANITIZERS=1)"
 else
-  bash "$root/scripts/sanitizer-tests.sh"
+  timed "ASan/UBSan: build and tests" bash "$root/scripts/sanitizer-tests.sh" asan
+  timed "fuzzing: seeded exploration" bash "$root/scripts/sanitizer-tests.sh" fuzz
+  timed "TSan: build and concurrency tests" bash "$root/scripts/sanitizer-tests.sh" tsan
 fi

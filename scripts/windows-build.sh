@@ -4,22 +4,28 @@
 # loads the module as a Windows host does and runs the DSP engine's tests built for Windows.
 #
 # Debian's framework uses the system zlib, libpng and libjpeg, of which Debian has no MinGW builds;
-# they are built once, statically, from Debian's own source packages into build-win/deps, so a
-# rerun only rebuilds what changed. Every compile runs under the shared build lock.
+# they are built statically from Debian's own source packages, with GoogleTest, once per machine:
+# into the user's cache folder, under a key made of the recipe and the versions of the packages
+# they come from and are built with, so every clone and build tree reuses them until one changes.
+# Every compile runs under the shared build lock.
 #
-# Environment: VELMAR_WIN_BUILD_DIR (default ./build-win), VELMAR_BUILD_LOCK (default
-# /tmp/velmar-build.lock; "none" when the caller already holds it, as flock would wait forever).
+# Environment: VELMAR_WIN_BUILD_DIR (default ./build-win), VELMAR_WIN_DEPS_DIR (default
+# ~/.cache/velmar/mingw-deps), VELMAR_BUILD_LOCK (default /tmp/velmar-build.lock; "none" when the
+# caller already holds it, as flock would wait forever).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$(realpath -m "${VELMAR_WIN_BUILD_DIR:-$root/build-win}")"
 lock="${VELMAR_BUILD_LOCK:-/tmp/velmar-build.lock}"
-deps="$build/deps"
-prefix="$deps/prefix"
 triple=x86_64-w64-mingw32
 jobs="$(nproc 2>/dev/null || echo 2)"
 started=$(date +%s)
 # Bumped whenever build_dependencies changes what it produces, so old caches are rebuilt.
-deps_recipe=1
+deps_recipe=2
+deps_versions="$(dpkg-query -W -f='${Package}=${Version} ' zlib1g-dev libpng-dev libjpeg62-turbo-dev googletest \
+  g++-mingw-w64-x86-64-posix 2>/dev/null || true)"
+deps_key="$(printf '%s %s' "$deps_recipe" "$deps_versions" | sha256sum | cut -c1-16)"
+deps="$(realpath -m "${VELMAR_WIN_DEPS_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/velmar/mingw-deps}")/$deps_key"
+prefix="$deps/prefix"
 
 elapsed() { echo "windows: $1 took $(( $(date +%s) - $2 )) s"; }
 locked() { if [ "$lock" = none ]; then "$@"; else flock "$lock" "$@"; fi; }
@@ -97,7 +103,7 @@ build_dependencies() {
   fi
 
   rm -rf "$deps/src" "$deps/gtest"
-  touch "$prefix/.complete-$deps_recipe"
+  printf '%s\n' "$deps_versions" > "$prefix/.complete"
   elapsed "static zlib, libpng, libjpeg and GoogleTest from Debian's sources" "$t0"
 }
 
@@ -105,14 +111,19 @@ for tool in "$triple-g++-posix" "$triple-objdump" dpkg-source; do
   command -v "$tool" > /dev/null || { echo "windows: $tool missing; run scripts/setup.sh" >&2; exit 1; }
 done
 
-[ -f "$prefix/.complete-$deps_recipe" ] || build_dependencies
+if [ -f "$prefix/.complete" ]; then
+  echo "windows: static libraries from the cache: $deps"
+else
+  build_dependencies
+fi
 
 t0=$(date +%s)
 if [ ! -f "$build/CMakeCache.txt" ]; then
+  mkdir -p "$build"
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DVELMAR_WINDOWS_DEPS="$prefix" \
-    -DVELMAR_BUILD_TESTS=OFF -DVELMAR_BUILD_TOOLS=OFF > "$deps/configure.log" 2>&1 \
-    || { cat "$deps/configure.log"; exit 1; }
+    -DVELMAR_BUILD_TESTS=OFF -DVELMAR_BUILD_TOOLS=OFF > "$build/configure.log" 2>&1 \
+    || { cat "$build/configure.log"; exit 1; }
 fi
 locked cmake --build "$build" -j "$jobs" --target VelmarTwin_VST3 velmar_module_probe velmar_dsp_tests
 elapsed "VST3, module probe and DSP tests cross-build" "$t0"
