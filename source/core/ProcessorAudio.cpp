@@ -99,6 +99,12 @@ SidechainMonitor::Routing VelmarTwinAudioProcessor::routeSidechain (int bufferCh
     return sc;
 }
 
+// The locks on the audio thread are the framework's: its VST3 and LV2 wrappers, and the
+// Standalone application's audio player, hold the processor's callback lock around each call of
+// this. Nothing in the plug-in takes it, and the framework takes it elsewhere only in
+// suspendProcessing, which nothing here calls, so in a plug-in host it never makes a block wait.
+// The Standalone's player also holds a lock of its own around each callback, which the message
+// thread takes while the audio device starts, stops or changes: only then can a block wait.
 void VelmarTwinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
