@@ -15,6 +15,8 @@ constexpr double rampSeconds = 0.02;
 
 float decibelsToGain (float dB) { return std::pow (10.0f, dB / 20.0f); }
 
+thread_local volatile bool moduleStorageInPlace = false;
+
 // A settled ramp is handed over as its one value; a moving one is rendered into out.
 velmar::dsp::Ramp renderRamp (juce::SmoothedValue<float>& ramp, float* out, int n) noexcept
 {
@@ -103,11 +105,20 @@ SidechainMonitor::Routing VelmarTwinAudioProcessor::routeSidechain (int bufferCh
 // Standalone application's audio player, hold the processor's callback lock around each call of
 // this. Nothing in the plug-in takes it, and the framework takes it elsewhere only in
 // suspendProcessing, which nothing here calls, so in a plug-in host it never makes a block wait.
+// A parameter the host changes with a block is passed to its listeners under the parameter's and
+// the processor's listener locks (two per change), which other threads hold only while adding or
+// removing a listener (the panel opening or closing) or passing on a change of their own.
 // The Standalone's player also holds a lock of its own around each callback, which the message
 // thread takes while the audio device starts, stops or changes: only then can a block wait.
 void VelmarTwinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
+
+    // A plug-in module's thread-local storage is allocated by the system's loader on a thread's
+    // first use of it, and the framework's VST3 wrapper uses it whenever the host changes a
+    // parameter. Touched in every block, so that a new audio thread pays for it in its first
+    // block instead of in the middle of its first automation.
+    moduleStorageInPlace = true;
 
     const auto numSamples = buffer.getNumSamples();
     const auto bufferChannels = buffer.getNumChannels();

@@ -4,13 +4,16 @@
 // library for the plug-in's module, the framework's hosting and the C++ runtime alike; this
 // program arms it on its audio thread only for the duration of each processBlock call, so what
 // the host does around a call (filling buffers, automation, locking the callback lock) is not
-// counted, while everything inside it is: the hosting side of the call and the plug-in's side.
+// counted, while everything inside it is, charged to the plug-in's module (its code and the
+// framework's wrapper compiled into it) or to the host's side of the call (the framework's
+// hosting) by the first module on the call's stack that is not the C or C++ runtime.
 //
 // Each case loads a fresh instance (a DAW's new track), sets the bus layout, prepares at 48 kHz
 // with 512-sample blocks, runs one warm-up block uncounted (so that set-up a hosting layer does
 // once, on its first call, is not taken for work every call does), then two seconds of seeded
-// noise at changing levels. A case fails if any call allocated or freed; locks are printed, not judged: the
-// framework's wrappers take their callback lock inside each call by design.
+// noise at changing levels. A case fails if the plug-in allocated or freed inside any call; locks
+// are printed, not judged: the framework's wrappers take their callback lock inside each call by
+// design. The host's side is printed too, so that a change there shows.
 //
 // Usage: LD_PRELOAD=/path/to/libvelmar_rt_counter.so velmar_realtime_check BUNDLE.vst3 [BUNDLE.lv2]
 // Prints one line per case and a summary; exits non-zero if a case failed.
@@ -52,15 +55,17 @@ using Set = juce::AudioChannelSet;
 struct Counter
 {
     void (*arm) (int) = nullptr;
-    void (*read) (unsigned long long*, unsigned long long*, unsigned long long*) = nullptr;
+    void (*watch) (const char*) = nullptr;
+    void (*read) (int, unsigned long long*, unsigned long long*, unsigned long long*) = nullptr;
     void (*reset)() = nullptr;
 
     bool find()
     {
         arm = reinterpret_cast<decltype (arm)> (dlsym (RTLD_DEFAULT, "velmar_rt_arm"));
+        watch = reinterpret_cast<decltype (watch)> (dlsym (RTLD_DEFAULT, "velmar_rt_watch"));
         read = reinterpret_cast<decltype (read)> (dlsym (RTLD_DEFAULT, "velmar_rt_read"));
         reset = reinterpret_cast<decltype (reset)> (dlsym (RTLD_DEFAULT, "velmar_rt_reset"));
-        return arm != nullptr && read != nullptr && reset != nullptr;
+        return arm != nullptr && watch != nullptr && read != nullptr && reset != nullptr;
     }
 };
 
@@ -71,10 +76,11 @@ struct Counts
     unsigned long long allocations = 0, frees = 0, locks = 0;
 };
 
-Counts readCounts()
+// The plug-in's counts (its module's calls), or the rest of the process's.
+Counts readCounts (bool ofPlugin)
 {
     Counts c;
-    counter.read (&c.allocations, &c.frees, &c.locks);
+    counter.read (ofPlugin ? 1 : 0, &c.allocations, &c.frees, &c.locks);
     return c;
 }
 
@@ -86,13 +92,14 @@ bool counterSeesCalls()
     static void (*volatile release) (void*) = std::free;
     pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
 
+    counter.watch ("");
     counter.reset();
     counter.arm (1);
     release (allocate (16));
     pthread_mutex_lock (&mutex);
     pthread_mutex_unlock (&mutex);
     counter.arm (0);
-    const auto seen = readCounts();
+    const auto seen = readCounts (false);
     counter.reset();
     return seen.allocations == 1 && seen.frees == 1 && seen.locks == 1;
 }
@@ -136,7 +143,8 @@ juce::AudioBuffer<float> makeSignal()
         for (int i = 0; i < length; ++i)
         {
             const auto step = (size_t) ((i / hold + ch) % (int) std::size (stepsDb));
-            signal.setSample (ch, i, juce::Decibels::decibelsToGain (stepsDb[step]) * (2.0f * random.nextFloat() - 1.0f));
+            signal.setSample (ch, i,
+                              juce::Decibels::decibelsToGain (stepsDb[step]) * (2.0f * random.nextFloat() - 1.0f));
         }
     return signal;
 }
@@ -169,7 +177,7 @@ struct Outcome
     bool skipped = false; // the host offers no such layout
     juce::String note;
     int calls = 0;
-    Counts counts;
+    Counts plugin, host;
 };
 
 // The audio thread: the blocks of one case, each process call armed. Keeps going past the case's
@@ -212,7 +220,8 @@ void playAudio (juce::AudioPluginInstance& plugin, const Case& c, juce::AudioPro
         if (c.programsAndStates)
             std::this_thread::sleep_for (std::chrono::milliseconds (2));
     }
-    outcome.counts = readCounts();
+    outcome.plugin = readCounts (true);
+    outcome.host = readCounts (false);
 }
 
 // While audio runs: state restores on the message thread (both formats' hosting wants them there),
@@ -326,6 +335,8 @@ int checkBundles (const juce::StringArray& paths)
         const auto bundle = juce::File::getCurrentWorkingDirectory().getChildFile (path);
         const juce::String format = bundle.hasFileExtension ("lv2") ? "LV2" : "VST3";
         int ranHere = 0;
+        // Both formats load the module from inside the bundle's folder.
+        counter.watch (("/" + bundle.getFileName() + "/").toRawUTF8());
 
         for (const auto& c : cases)
         {
@@ -344,12 +355,14 @@ int checkBundles (const juce::StringArray& paths)
                 continue;
             }
 
-            const auto& n = outcome.counts;
+            const auto& n = outcome.plugin;
+            const auto& h = outcome.host;
             const double calls = juce::jmax (1, outcome.calls);
             const bool clean = outcome.calls > 0 && n.allocations == 0 && n.frees == 0;
-            std::printf ("%s %s: %d calls, allocations %llu (per call %.2f), frees %llu, locks per call %.2f%s\n",
-                         format.toRawUTF8(), c.name, outcome.calls, n.allocations, (double) n.allocations / calls,
-                         n.frees, (double) n.locks / calls, clean ? "" : "  FAILED");
+            std::printf ("%s %s: %d calls; plug-in: allocations %llu, frees %llu, locks per call %.2f; "
+                         "host's side: allocations %llu, frees %llu, locks per call %.2f%s\n",
+                         format.toRawUTF8(), c.name, outcome.calls, n.allocations, n.frees, (double) n.locks / calls,
+                         h.allocations, h.frees, (double) h.locks / calls, clean ? "" : "  FAILED");
             if (outcome.note.isNotEmpty())
                 std::printf ("    (%s)\n", outcome.note.toRawUTF8());
             if (clean)
@@ -361,7 +374,8 @@ int checkBundles (const juce::StringArray& paths)
         // A bundle whose every case was skipped was not checked at all.
         if (ranHere == 0)
         {
-            std::printf ("%s: FAILED, no case could run on %s\n", format.toRawUTF8(), bundle.getFullPathName().toRawUTF8());
+            std::printf ("%s: FAILED, no case could run on %s\n", format.toRawUTF8(),
+                         bundle.getFullPathName().toRawUTF8());
             ++failed;
         }
     }
@@ -383,14 +397,16 @@ int main (int argc, char** argv)
 
     if (! counter.find())
     {
-        std::fprintf (stderr, "velmar_realtime_check: the allocation counter is not loaded; run it with "
-                              "LD_PRELOAD set to the velmar_rt_counter library\n");
+        std::fprintf (stderr,
+                      "velmar_realtime_check: the allocation counter is not loaded; run it with "
+                      "LD_PRELOAD set to the velmar_rt_counter library\n");
         return 2;
     }
     if (! counterSeesCalls())
     {
-        std::fprintf (stderr, "velmar_realtime_check: the allocation counter is loaded but does not see this "
-                              "process's calls (is it first in LD_PRELOAD?)\n");
+        std::fprintf (stderr,
+                      "velmar_realtime_check: the allocation counter is loaded but does not see this "
+                      "process's calls (is it first in LD_PRELOAD?)\n");
         return 2;
     }
 

@@ -5,13 +5,15 @@
 // dlsym(RTLD_NEXT).
 //
 // The program under test finds the controls below with dlsym(RTLD_DEFAULT) and arms its audio
-// thread only around the calls it wants to watch. Everything here is thread-local and plain: an
-// armed call costs one test and one increment, takes no lock and allocates nothing, so watching
-// does not change what is watched.
+// thread only around the calls it wants to watch. Each armed call is charged to the first module
+// on its stack that is not the C or C++ runtime (or this library): to the watched module, when
+// its path holds the fragment velmar_rt_watch() was given, and otherwise to the rest of the
+// process (the host). Counts are thread-local; an unarmed call costs one test.
 
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
+#include <execinfo.h>
 #include <malloc.h>
 #include <pthread.h>
 #include <stddef.h>
@@ -26,7 +28,15 @@
 #define VELMAR_TLS __thread __attribute__ ((tls_model ("initial-exec")))
 
 static VELMAR_TLS int armed;
-static VELMAR_TLS unsigned long long allocations, releases, locks;
+// [0]: the watched module's calls, [1]: the rest of the process's.
+static VELMAR_TLS unsigned long long allocations[2], releases[2], locks[2];
+// Set while this thread finds a call's module: the stack walk and the loader's lookups may
+// allocate and lock, and those are this library's own.
+static VELMAR_TLS int attributing;
+static char watched[512];
+// VELMAR_RT_TRACE=1: the stack of each armed allocation or free in the watched module goes to
+// standard error, to find where it comes from.
+static int tracing;
 // Set while this thread looks up the real functions: dlsym may allocate (its error buffer), and
 // those calls must not come back into the lookup.
 static VELMAR_TLS int resolving;
@@ -55,7 +65,7 @@ static int resolved; // read and written with __atomic builtins
 // block is preceded by its size, so that realloc can copy one out.
 #define BOOTSTRAP_BYTES (64 * 1024)
 #define BOOTSTRAP_ALIGN 16
-static _Alignas (BOOTSTRAP_ALIGN) unsigned char bootstrap[BOOTSTRAP_BYTES];
+static _Alignas(BOOTSTRAP_ALIGN) unsigned char bootstrap[BOOTSTRAP_BYTES];
 static size_t bootstrapUsed; // read and written with __atomic builtins
 
 static void say (const char* text)
@@ -141,17 +151,50 @@ static inline int ready (void)
 
 __attribute__ ((constructor)) static void resolveAtLoad (void) { (void) ready(); }
 
-static inline void countAllocation (void)
+static int isRuntime (const char* path)
 {
-    if (armed)
-        ++allocations;
+    static const char* const runtime[] = { "/libc.so", "/libstdc++.so", "/libgcc_s.so",
+                                           "/libm.so", "/ld-linux",     "libvelmar_rt_counter" };
+    for (size_t i = 0; i < sizeof (runtime) / sizeof (runtime[0]); ++i)
+        if (strstr (path, runtime[i]) != NULL)
+            return 1;
+    return 0;
 }
 
-static inline void countRelease (void)
+// 0 when the call comes from the watched module, 1 otherwise.
+static int caller (int trace)
 {
-    if (armed)
-        ++releases;
+    void* frames[48];
+    const int depth = backtrace (frames, 48);
+    for (int i = 1; i < depth; ++i)
+    {
+        Dl_info info;
+        if (dladdr (frames[i], &info) == 0 || info.dli_fname == NULL || isRuntime (info.dli_fname))
+            continue;
+        if (watched[0] == 0 || strstr (info.dli_fname, watched) == NULL)
+            return 1;
+        if (trace)
+        {
+            say ("velmar_rt_counter: in the watched module:\n");
+            backtrace_symbols_fd (frames, depth, 2);
+        }
+        return 0;
+    }
+    return 1;
 }
+
+static inline void count (unsigned long long* counts, int trace)
+{
+    if (! armed || attributing)
+        return;
+    attributing = 1;
+    ++counts[caller (trace && tracing)];
+    attributing = 0;
+}
+
+static inline void countAllocation (void) { count (allocations, 1); }
+
+static inline void countRelease (void) { count (releases, 1); }
 
 VELMAR_EXPORT void* malloc (size_t size)
 {
@@ -242,8 +285,7 @@ VELMAR_EXPORT int pthread_mutex_lock (pthread_mutex_t* mutex)
     // Only the lookup itself could get here unresolved, on the one thread that runs at start-up.
     if (! ready())
         return 0;
-    if (armed)
-        ++locks;
+    count (locks, 0);
     return realMutexLock (mutex);
 }
 
@@ -252,16 +294,36 @@ VELMAR_EXPORT int pthread_mutex_lock (pthread_mutex_t* mutex)
 // Counts this thread's calls from now on (on != 0), or stops counting them.
 VELMAR_EXPORT void velmar_rt_arm (int on) { armed = on != 0; }
 
-// This thread's counts so far; any pointer may be null.
-VELMAR_EXPORT void velmar_rt_read (unsigned long long* allocs, unsigned long long* frees, unsigned long long* lockCount)
+// Charges calls from modules whose path holds `fragment` to the watched module from now on. Call
+// it before arming any thread: it also walks a stack once, so the first walk's own set-up (the
+// unwinder is loaded then) happens here, unarmed.
+VELMAR_EXPORT void velmar_rt_watch (const char* fragment)
 {
+    strncpy (watched, fragment != NULL ? fragment : "", sizeof (watched) - 1);
+    watched[sizeof (watched) - 1] = 0;
+    const char* trace = getenv ("VELMAR_RT_TRACE");
+    tracing = trace != NULL && trace[0] == '1';
+    void* frame[1];
+    (void) backtrace (frame, 1);
+}
+
+// This thread's counts so far, of the watched module's calls (watched != 0) or of the rest of the
+// process's; any pointer may be null.
+VELMAR_EXPORT void velmar_rt_read (int ofWatched, unsigned long long* allocs, unsigned long long* frees,
+                                   unsigned long long* lockCount)
+{
+    const int which = ofWatched ? 0 : 1;
     if (allocs != NULL)
-        *allocs = allocations;
+        *allocs = allocations[which];
     if (frees != NULL)
-        *frees = releases;
+        *frees = releases[which];
     if (lockCount != NULL)
-        *lockCount = locks;
+        *lockCount = locks[which];
 }
 
 // Sets this thread's counts back to zero.
-VELMAR_EXPORT void velmar_rt_reset (void) { allocations = releases = locks = 0; }
+VELMAR_EXPORT void velmar_rt_reset (void)
+{
+    for (int i = 0; i < 2; ++i)
+        allocations[i] = releases[i] = locks[i] = 0;
+}
