@@ -78,7 +78,6 @@ void VelmarTwinAudioProcessor::setStateInformation (const void* data, int sizeIn
     dropNaNValues (*xml);
     auto restored = juce::ValueTree::fromXml (*xml);
     const auto selection = velmar::PresetManager::takeSelectionFrom (restored);
-    presetManager.supersedePendingLoads();
     apvts.replaceState (restored);
 
     // The tree re-binds the parameters itself; this pass makes sure the host hears of every value

@@ -69,8 +69,6 @@ PresetManager::PresetManager (juce::AudioProcessorValueTreeState& s, std::vector
     takeSnapshot();
 }
 
-PresetManager::~PresetManager() { cancelPendingUpdate(); }
-
 std::vector<juce::RangedAudioParameter*> PresetManager::managedParameters() const
 {
     std::vector<juce::RangedAudioParameter*> result;
@@ -106,48 +104,13 @@ void PresetManager::markCurrent (const juce::String& name, bool isUser)
     selection = Selection { name, isUser };
 }
 
-void PresetManager::handleAsyncUpdate()
-{
-    Values values;
-    const auto restoresBefore = restores.load();
-    {
-        // A VST3 host hands values back to the processor with its blocks, so an older value may
-        // have come back since the load: its values are written again first. Under the lock, so
-        // that a restore either comes after them or has already taken them away.
-        const ChannelGang::ScopedSuspension standAside (gang);
-        const std::lock_guard<std::mutex> lock (crossThreadLock);
-        std::swap (values, unannounced);
-        for (const auto& [p, value] : values)
-            static_cast<juce::AudioProcessorParameter*> (p)->setValue (value);
-    }
-
-    // The VST3 host has already read every value again inside the call that changed the program
-    // (the framework patch in cmake/juce-patches); asked again from here, it would queue the
-    // request for later, when the instance may be gone.
-    if (! values.empty())
-        tellListeners (values, restoresBefore);
-}
-
-void PresetManager::tellListeners (const Values& values, juce::uint32 restoresBefore)
+void PresetManager::tellListeners (const Values& values)
 {
     // The parameters' listeners: the panel, the parameter tree, an LV2 host's ports; a VST3
-    // wrapper passes on only values its host does not hold yet. The load's value, not the one
-    // the parameter holds now: an older value the host hands back in the meantime must not be
-    // passed on as this load's. A restore that came in between has told them its own values,
-    // which stand.
-    for (const auto& [p, value] : values)
-    {
-        if (restores.load() != restoresBefore)
-            return;
-        p->sendValueChangedMessageToListeners (value);
-    }
-}
-
-void PresetManager::supersedePendingLoads()
-{
-    const std::lock_guard<std::mutex> lock (crossThreadLock);
-    unannounced.clear();
-    ++restores;
+    // wrapper passes on only values its host does not hold yet. Each hears the value its
+    // parameter holds as it is told.
+    for (const auto& written : values)
+        written.first->sendValueChangedMessageToListeners (written.first->getValue());
 }
 
 std::optional<PresetManager::Selection> PresetManager::getSelection() const
@@ -267,44 +230,34 @@ void PresetManager::load (int index)
         if (moves (*p, value))
             moved.emplace_back (p, value);
 
-    if (onMessageThread())
+    const auto hereOnMessageThread = onMessageThread();
     {
-        // This load supersedes any from another thread that is still to be announced.
+        const ChannelGang::ScopedSuspension standAside (gang);
+        for (const auto& [p, value] : moved)
         {
-            const std::lock_guard<std::mutex> lock (crossThreadLock);
-            unannounced.clear();
-        }
-        {
-            const ChannelGang::ScopedSuspension standAside (gang);
-            for (const auto& [p, value] : moved)
+            // On the message thread the host hears of the values all at once, below; from the
+            // host's own thread the wrapper passes each on with the next processed block, and a
+            // VST3 host has read them all again before its call returns (the framework patch in
+            // cmake/juce-patches).
+            if (hereOnMessageThread)
                 static_cast<juce::AudioProcessorParameter*> (p)->setValue (value);
-        }
-        // The host first, all values at once: the VST3 wrapper has the host read every value
-        // again rather than hear of each as an edit.
-        state.processor.updateHostDisplay (juce::AudioProcessor::ChangeDetails().withProgramChanged (true));
-        tellListeners (moved, restores.load());
-    }
-    else
-    {
-        // From the host's thread the wrapper passes each value on with the next processed block;
-        // the message thread then announces them. What an earlier load moved and this one does
-        // not is already where this load wants it.
-        {
-            const ChannelGang::ScopedSuspension standAside (gang);
-            for (const auto& [p, value] : moved)
+            else
                 p->setValueNotifyingHost (value);
         }
-        {
-            const std::lock_guard<std::mutex> lock (crossThreadLock);
-            unannounced = moved;
-        }
-        if (! moved.empty())
-            triggerAsyncUpdate();
     }
 
+    // The selection first: the host asks for the current program as it hears of the values.
     current = index;
     markCurrent (entry.name, ! entry.isFactory);
     takeSnapshot();
+
+    if (hereOnMessageThread)
+    {
+        // The host first, all values at once: the VST3 wrapper has the host read every value
+        // again rather than hear of each as an edit.
+        state.processor.updateHostDisplay (juce::AudioProcessor::ChangeDetails().withProgramChanged (true));
+        tellListeners (moved);
+    }
 }
 
 juce::File PresetManager::fileForName (const juce::String& name) const

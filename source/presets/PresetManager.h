@@ -2,7 +2,6 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <atomic>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -22,26 +21,25 @@ namespace velmar
 // Who may do what, on which thread (the one statement of it; the processor's state code and the
 // gang follow it):
 // - Load (a program change, a preset chosen on the panel): any thread the host uses, one at a
-//   time. Its values are written at once, so the next block already plays them. A load never
-//   tells the host with an edit per parameter: a program is not the user moving 25 controls.
-// - Tell the host: the thread the change came in on, all values at once, never an edit per
-//   parameter. A VST3 host that selects a program hears of its values inside that same call (the
-//   framework patch in cmake/juce-patches: the controller takes every value, and the host is
-//   asked to read them all again). A load on the message thread tells it with updateHostDisplay
-//   and a program change, which the patched wrapper turns into the same request.
-// - Announce: the message thread only. After a load there, at once; after a load on another
-//   thread, as soon as the message thread runs. It writes the load's values again (a VST3 host
-//   may hand an older value back with a block in between), then tells the parameters' listeners
-//   (the panel, the parameter tree, an LV2 host's ports) the load's values.
-// - Restore (setStateInformation): any thread the host uses. It supersedes every load that has
-//   not been announced yet: nothing queued by an earlier program change is written or passed on
-//   after it. A load on the message thread supersedes earlier loads from other threads the same
-//   way.
+//   time. Its values are written at once, so the next block already plays them, and nothing of
+//   it is left queued for later: a restore or another load that follows finds nothing of it
+//   still to land.
+// - Tell the host: within the load, on its own thread, all values at once, never an edit per
+//   parameter (a program is not the user moving 25 controls). A VST3 host that selects a program
+//   has read every value again before its call returns (the framework patch in
+//   cmake/juce-patches: the controller takes every value, and the host is asked to read them all
+//   again). A load on the message thread tells it with updateHostDisplay and a program change,
+//   which the patched wrapper turns into the same request. Nothing is sent to the host from the
+//   message thread for a load on another thread: the host would queue it for later, when the
+//   instance may be gone, or when a later restore has changed the values.
+// - Tell the listeners (the panel, the parameter tree, an LV2 host's ports): within the load, the
+//   value each parameter holds.
+// - Restore (setStateInformation): any thread the host uses; the gang stands aside meanwhile.
 // - Gang tick (the stereo link's mirroring): the message thread; loads and restores stand it
 //   aside for their whole write.
 // - The selection a saved state names: any thread may read it, without waiting for the message
 //   thread.
-class PresetManager : private juce::AsyncUpdater
+class PresetManager
 {
 public:
     struct Entry
@@ -64,17 +62,12 @@ public:
 
     PresetManager (juce::AudioProcessorValueTreeState& state, std::vector<FactoryPreset> factory,
                    juce::String productName, juce::String extension, juce::StringArray excludedIds);
-    ~PresetManager() override;
 
     // The linked controls that stand aside while a load writes its values; none by default.
     void setGang (ChannelGang* linkedControls) noexcept { gang = linkedControls; }
 
     void refresh();
     void load (int index);
-
-    // A state restore is about to write every value: loads whose values the message thread has
-    // not yet announced give way to it. Call before the restore writes.
-    void supersedePendingLoads();
 
     void saveUser (const juce::String& name);
     bool deleteUser (int index);
@@ -118,9 +111,8 @@ private:
     void selectFirst (const juce::String& name, bool isUser);
     // An entry's values; nothing for a file that does not read.
     std::optional<Values> valuesOf (const Entry& entry) const;
-    void tellListeners (const Values& values, juce::uint32 restoresBefore);
+    void tellListeners (const Values& values);
     void markCurrent (const juce::String& name, bool isUser);
-    void handleAsyncUpdate() override;
 
     juce::AudioProcessorValueTreeState& state;
     ChannelGang* gang = nullptr;
@@ -133,12 +125,9 @@ private:
     juce::File folder;
     Snapshot snapshot;
 
-    // The selection, and the values of the last load from another thread that the message
-    // thread has yet to announce; restores count up, so an announcement under way notices one.
+    // The selection a saved state names, which any thread may read.
     mutable std::mutex crossThreadLock;
     std::optional<Selection> selection;
-    Values unannounced;
-    std::atomic<juce::uint32> restores { 0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetManager)
 };

@@ -4,6 +4,7 @@
 
 #include "HostFixture.h"
 
+#include <atomic>
 #include <functional>
 
 using velmar::hosttest::hostStateWith;
@@ -198,4 +199,29 @@ TEST_F (HostedEditor, AnUnreadableScaleInAProjectOpensAtTheNaturalSize)
         EXPECT_NEAR (window.getHeight(), c.height, 1);
         close();
     }
+}
+
+// With the panel open the host's thread runs the plug-in's message thread as well, so a program
+// the host selects loads there: it must still reach the host within the call, without an edit
+// gesture, and stay selected.
+TEST_F (HostedEditor, AProgramSelectedWhileThePanelIsOpenReachesTheHostAtOnceAndStays)
+{
+    open();
+    struct GestureCounter : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+        void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { ++gestures; }
+        std::atomic<int> gestures { 0 };
+    } counter;
+    plugin->addListener (&counter);
+
+    plugin->setCurrentProgram (5); // Room Smash
+    EXPECT_EQ (param ("threshold_B").getCurrentValueAsText(), "-30.0 dBu");
+    EXPECT_EQ (param ("output_B").getCurrentValueAsText(), "10.0 dB");
+    runMessagesUntil ([] { return false; }, 200);
+    EXPECT_EQ (plugin->getCurrentProgram(), 5);
+    EXPECT_EQ (param ("threshold_B").getCurrentValueAsText(), "-30.0 dBu");
+    EXPECT_EQ (counter.gestures.load(), 0);
+    plugin->removeListener (&counter);
 }

@@ -467,11 +467,10 @@ TEST_F (ConcurrencyTest, RestoresAndGangTicksNeverInterleave)
     EXPECT_EQ (problem.get(), "");
 }
 
-// A program change on the host's own thread is announced to the host later, from the message
-// thread, and a VST3 host hands every announced value back to the processor with its next block.
-// So a value announced for an older program can come back after a newer change: the change must
-// outlast it. A restore or a program change on the message thread in between is newer still.
-TEST_F (ConcurrencyTest, AProgramChangeOnTheHostsThreadOutlastsAnOlderValueHandedBack)
+// A program change on the host's own thread leaves nothing for the message thread to do later:
+// whatever comes after it, from the host (values it sets, a restore) or from the message thread
+// (another program change), is what stands once the message thread has run.
+TEST_F (ConcurrencyTest, WhatComesAfterAProgramChangeOnTheHostsThreadStands)
 {
     const auto valuesNow = [this] {
         std::vector<float> v;
@@ -490,7 +489,7 @@ TEST_F (ConcurrencyTest, AProgramChangeOnTheHostsThreadOutlastsAnOlderValueHande
     processor.getStateInformation (roomSmashState);
 
     const auto onAnotherThread = [] (std::function<void()> work) { std::thread (std::move (work)).join(); };
-    const auto handBackRoomSmash = [&] {
+    const auto setRoomSmash = [&] {
         onAnotherThread ([&] {
             for (size_t i = 0; i < params.size(); ++i)
                 if (params[i]->getValue() != roomSmash[i])
@@ -505,7 +504,7 @@ TEST_F (ConcurrencyTest, AProgramChangeOnTheHostsThreadOutlastsAnOlderValueHande
         const std::vector<float>& expected;
     };
     const Case cases[] = {
-        { "the host hands back the older program's values", handBackRoomSmash, noiseGateOnly },
+        { "the host sets the older program's values", setRoomSmash, roomSmash },
         { "a restore on the host's thread", [&] { onAnotherThread ([&] { restore (roomSmashState); }); }, roomSmash },
         { "a program change on the message thread", [&] { processor.setCurrentProgram (0); }, init },
     };
@@ -521,52 +520,4 @@ TEST_F (ConcurrencyTest, AProgramChangeOnTheHostsThreadOutlastsAnOlderValueHande
         for (size_t i = 0; i < params.size(); ++i)
             EXPECT_NEAR (now[i], c.expected[i], 1.0e-6f) << c.between << ": " << params[i]->getParameterID();
     }
-}
-
-// The host may hand an older value back while the message thread is announcing a program change
-// from the host's thread: the host must still be told the program's value, so that what it hands
-// back last is the program's.
-TEST_F (ConcurrencyTest, AValueHandedBackDuringTheAnnouncementIsNotPassedOnAsTheProgramsOwn)
-{
-    auto& threshold = *processor.getParameterState().getParameter ("threshold_A");
-    auto& ratio = *processor.getParameterState().getParameter ("ratio_B");
-    processor.setCurrentProgram (5); // "Room Smash"
-    const auto roomSmashRatio = ratio.getValue();
-    runMessagesFor (0.05);
-
-    // The host's view: the last value the message thread passed on for ratio_B. When threshold_A,
-    // announced before it, goes out, the audio thread applies Room Smash's ratio again.
-    struct Host : juce::AudioProcessorParameter::Listener
-    {
-        juce::AudioProcessorParameter& first;
-        juce::AudioProcessorParameter& handedBack;
-        float olderValue;
-        float told = -1.0f;
-
-        Host (juce::AudioProcessorParameter& f, juce::AudioProcessorParameter& h, float v)
-            : first (f), handedBack (h), olderValue (v)
-        {}
-
-        void parameterValueChanged (int index, float value) override
-        {
-            if (! juce::MessageManager::getInstance()->isThisTheMessageThread())
-                return;
-            if (index == first.getParameterIndex())
-                std::thread ([this] { handedBack.setValue (olderValue); }).join();
-            if (index == handedBack.getParameterIndex())
-                told = value;
-        }
-        void parameterGestureChanged (int, bool) override {}
-    } host (threshold, ratio, roomSmashRatio);
-    threshold.addListener (&host);
-    ratio.addListener (&host);
-
-    std::thread ([this] { processor.setCurrentProgram (22); }).join(); // "Noise Gate Only"
-    const auto noiseGateRatio = ratio.getValue();
-    runMessagesFor (0.1);
-    threshold.removeListener (&host);
-    ratio.removeListener (&host);
-
-    ASSERT_NE (noiseGateRatio, roomSmashRatio);
-    EXPECT_FLOAT_EQ (host.told, noiseGateRatio);
 }
