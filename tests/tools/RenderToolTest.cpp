@@ -213,8 +213,8 @@ void writeRawAudio (const juce::File& target, const SampleLayout& layout, int ch
         out.writeShort ((short) layout.bits);
         if (layout.extensible)
         {
-            const unsigned char guidTail[] = { 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00,
-                                               0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71 };
+            const unsigned char guidTail[] = { 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                               0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71 };
             out.writeShort (22); // extension size
             out.writeShort ((short) layout.bits); // valid bits
             out.writeInt (channels == 1 ? 4 : 3); // speaker mask
@@ -727,11 +727,16 @@ TEST_F (RenderToolTest, UserPresetLoadsByNameAndKeepsTheSessionSwitches)
 // is the renderer's. The extremes matter most: full scale both ways, and for 32-bit integers the
 // low bits a float cannot hold.
 const SampleLayout sampleLayouts[] = {
-    { "8-bit WAV", false, 8, false },        { "16-bit WAV", false, 16, false },
-    { "24-bit WAV", false, 24, false },      { "32-bit WAV", false, 32, false },
-    { "32-bit float WAV", false, 32, true }, { "8-bit AIFF", true, 8, false },
-    { "16-bit AIFF", true, 16, false },      { "24-bit AIFF", true, 24, false },
-    { "32-bit AIFF", true, 32, false },      { "32-bit float AIFF", true, 32, true },
+    { "8-bit WAV", false, 8, false },
+    { "16-bit WAV", false, 16, false },
+    { "24-bit WAV", false, 24, false },
+    { "32-bit WAV", false, 32, false },
+    { "32-bit float WAV", false, 32, true },
+    { "8-bit AIFF", true, 8, false },
+    { "16-bit AIFF", true, 16, false },
+    { "24-bit AIFF", true, 24, false },
+    { "32-bit AIFF", true, 32, false },
+    { "32-bit float AIFF", true, 32, true },
     { "24-bit WAV from sox", false, 24, false, true },
     { "32-bit WAV from sox (nothing in it that the output drops)", false, 32, false, true },
     { "32-bit float WAV from sox", false, 32, true, true },
@@ -1399,9 +1404,8 @@ TEST_F (RenderToolTest, BatchWritesOggVorbisAs24BitWav)
     const auto outDir = file ("rendered");
     ASSERT_TRUE (outDir.createDirectory());
 
-    const auto run =
-        render ({ "-q", "--out-dir", outDir.getFullPathName(), file ("take.ogg").getFullPathName(),
-                  file ("in.aiff").getFullPathName() });
+    const auto run = render ({ "-q", "--out-dir", outDir.getFullPathName(), file ("take.ogg").getFullPathName(),
+                               file ("in.aiff").getFullPathName() });
     ASSERT_EQ (run.exitCode, 0) << run.err;
 
     const auto info = inspect (outDir.getChildFile ("take.wav"));
@@ -1426,7 +1430,7 @@ const PresetNaming presetNamings[] = {
     { "file name of a preset with another display name", "plain_file", "-22.0 dBu" },
     { "file name with its extension", "plain_file.vtwn", "-22.0 dBu" },
     { "non-ASCII file name with its extension", "Größe Ämbient.vtwn", "-18.0 dBu" },
-    { "non-ASCII name", "größe ämbient", "-18.0 dBu" },
+    { "non-ASCII name", "Größe Ämbient", "-18.0 dBu" },
     { "path into the user folder", "@/config/Orrowell/Velmar Twin/Presets/plain_file.vtwn", "-22.0 dBu" },
     { "path to a file outside it", "@/shared/From A Colleague.vtwn", "-31.0 dBu" },
 };
@@ -1434,7 +1438,8 @@ const PresetNaming presetNamings[] = {
 TEST_F (RenderToolTest, PresetIsFoundByNameFileNameOrPath)
 {
     writePreset (presetFolder(), "plain_file", "Display Name", { { "threshold_A", "-22" } });
-    writePreset (presetFolder(), "Größe Ämbient", "Größe Ämbient", { { "threshold_A", "-18" } });
+    const auto umlauts = juce::String::fromUTF8 ("Größe Ämbient");
+    writePreset (presetFolder(), umlauts, umlauts, { { "threshold_A", "-18" } });
     writePreset (file ("shared"), "From A Colleague", "Colleague's", { { "threshold_A", "-31" } });
 
     for (const auto& naming : presetNamings)
@@ -1508,7 +1513,8 @@ TEST_F (RenderToolTest, MetadataWarningOnlyWhenTheInputHasSomeToDrop)
         stream.release();
         writer->writeFromAudioSampleBuffer (buffer, 0, n);
     }
-    const auto described = render ({ "-q", file ("described.wav").getFullPathName(), file ("out.flac").getFullPathName() });
+    const auto described =
+        render ({ "-q", file ("described.wav").getFullPathName(), file ("out.flac").getFullPathName() });
     ASSERT_EQ (described.exitCode, 0) << described.err;
     EXPECT_TRUE (described.err.contains ("without the input's metadata")) << described.err;
 

@@ -13,8 +13,7 @@ class SampleCountHidingStream : public juce::InputStream
 public:
     SampleCountHidingStream (std::unique_ptr<juce::InputStream> s, juce::int64 packedAt)
         : source (std::move (s)), at (packedAt)
-    {
-    }
+    {}
 
     juce::int64 getTotalLength() override { return source->getTotalLength(); }
     bool isExhausted() override { return source->isExhausted(); }

@@ -27,7 +27,8 @@ bool completeFloatWavHeader (const juce::File& file)
     juce::int64 frames = -1;
     {
         juce::FileInputStream in (file);
-        if (! in.openedOk() || in.readIntoMemoryBlock (head, formatAt + 8 + formatLength) != (size_t) (formatAt + 8 + formatLength))
+        if (! in.openedOk()
+            || in.readIntoMemoryBlock (head, formatAt + 8 + formatLength) != (size_t) (formatAt + 8 + formatLength))
             return false;
 
         const auto* bytes = static_cast<const char*> (head.getData());

@@ -142,8 +142,8 @@ std::unique_ptr<SignalSource> SignalSource::open (const juce::File& file, const 
         if (present <= 0)
         {
             error = role + " " + path + " is damaged: its header declares "
-                + juce::String ((double) declared / reader->sampleRate, 2) + " s of audio ("
-                + juce::String (declared) + " samples) but the file holds none that can be decoded"
+                + juce::String ((double) declared / reader->sampleRate, 2) + " s of audio (" + juce::String (declared)
+                + " samples) but the file holds none that can be decoded"
                 + (header.audioStart >= 0 ? juce::String ("; it ends before its first sample")
                                           : juce::String ("; it was probably cut short"));
             return {};
