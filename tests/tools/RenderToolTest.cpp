@@ -1382,9 +1382,9 @@ TEST_F (RenderToolTest, FileCutShortRendersWhatIsThereAndSaysSo)
 
 TEST_F (RenderToolTest, BatchListsAFileWithNoAudioLeftAmongItsFailures)
 {
-    // The first few thousand bytes of a FLAC file: its header, and less than a whole frame.
+    // The first bytes of a FLAC file: its header, and less than a whole frame.
     writeAudio (file ("long.flac"), flac, 2, 48000.0, 6.0, 16);
-    writeCutCopy (file ("long.flac"), file ("stub.flac"), 3000);
+    writeCutCopy (file ("long.flac"), file ("stub.flac"), 200);
     const auto outDir = file ("rendered");
     ASSERT_TRUE (outDir.createDirectory());
 
