@@ -57,7 +57,7 @@ inline constexpr Spec channel[ids::numChannelParams] = {
     { ids::channelBases[ids::gate], "Gate", "dBu", ranges::gate, Text::gate, true, true,
       "gate threshold; -70 = gate off" },
     { ids::channelBases[ids::gateRate], "Gate Rate", "s", ranges::gateRate, Text::gateRate, true, true,
-      "how fast the gate closes and opens" },
+      "how fast the gate closes; it always opens in 0.5 ms" },
     { ids::channelBases[ids::comp], "Comp/Limit In", "", ranges::switchRange (true), Text::onOff, true, true,
       "Comp/Limit In: the compressor stage is in" },
     { ids::channelBases[ids::peak], "Peak (off = RMS)", "", ranges::switchRange (true), Text::onOff, true, true,

@@ -7,6 +7,7 @@
 #include "hosting/PluginHost.h"
 
 #include <csignal>
+#include <map>
 #include <set>
 #include <fcntl.h>
 #include <spawn.h>
@@ -172,6 +173,7 @@ struct SampleLayout
     bool aiff;
     int bits;
     bool isFloat;
+    bool extensible = false; // a WAV header as sox writes it: WAVE_FORMAT_EXTENSIBLE, a 'fact' chunk
 };
 
 // Interleaved frames of `channels` channels; each word is an integer code (right-justified, two's
@@ -197,16 +199,31 @@ void writeRawAudio (const juce::File& target, const SampleLayout& layout, int ch
     juce::MemoryOutputStream out;
     if (! layout.aiff)
     {
+        const auto formatLength = layout.extensible ? 40 : 16;
+        const auto factBytes = layout.extensible ? 12 : 0;
         out.write ("RIFF", 4);
-        out.writeInt ((int) (4 + 24 + 8 + data.getDataSize()));
+        out.writeInt ((int) (4 + 8 + formatLength + factBytes + 8 + data.getDataSize()));
         out.write ("WAVEfmt ", 8);
-        out.writeInt (16);
-        out.writeShort (layout.isFloat ? 3 : 1);
+        out.writeInt (formatLength);
+        out.writeShort (layout.extensible ? (short) 0xfffe : (short) (layout.isFloat ? 3 : 1));
         out.writeShort ((short) channels);
         out.writeInt (48000);
         out.writeInt (48000 * channels * bytesPerSample);
         out.writeShort ((short) (channels * bytesPerSample));
         out.writeShort ((short) layout.bits);
+        if (layout.extensible)
+        {
+            const unsigned char guidTail[] = { 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                               0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71 };
+            out.writeShort (22); // extension size
+            out.writeShort ((short) layout.bits); // valid bits
+            out.writeInt (channels == 1 ? 4 : 3); // speaker mask
+            out.writeShort (layout.isFloat ? 3 : 1); // the sub-format's tag, then the rest of its GUID
+            out.write (guidTail, sizeof (guidTail));
+            out.write ("fact", 4);
+            out.writeInt (4);
+            out.writeInt (frames);
+        }
         out.write ("data", 4);
         out.writeInt ((int) data.getDataSize());
     }
@@ -268,6 +285,29 @@ DecodedAudio decode (const juce::File& file)
     return audio;
 }
 
+// A copy of `source` that stops after `keep` bytes, as a copy that failed or a download that broke
+// off leaves it; its header still declares the whole length.
+void writeCutCopy (const juce::File& source, const juce::File& target, juce::int64 keep)
+{
+    const auto bytes = bytesOf (source);
+    target.replaceWithData (bytes.getData(), (size_t) juce::jmin ((juce::int64) bytes.getSize(), keep));
+}
+
+// Where the first sample of a WAV's or AIFF's audio lies, found by its chunk's name.
+juce::int64 audioStartOf (const juce::File& f)
+{
+    const auto text = bytesOf (f);
+    const auto* bytes = static_cast<const char*> (text.getData());
+    for (size_t i = 12; i + 8 <= text.getSize(); ++i)
+    {
+        if (std::memcmp (bytes + i, "data", 4) == 0)
+            return (juce::int64) i + 8;
+        if (std::memcmp (bytes + i, "SSND", 4) == 0)
+            return (juce::int64) i + 16;
+    }
+    return -1;
+}
+
 class RenderToolTest : public ::testing::Test
 {
 protected:
@@ -294,6 +334,10 @@ protected:
         presetFolder().getChildFile ("broken.vtwn").replaceWithText ("<OrrowellPreset name=\"Broken\"><PARAM");
         writeRawAudio (file ("float64.wav"), { "64-bit float WAV", false, 64, true }, 2, { 0, 0 });
         writeAudio (file ("three.flac"), flac, 3, 48000.0, 0.2, 16);
+        writeWavWithFormatTag (file ("adpcm.wav"), 0x0011, 4);
+        // A WAV file whose header declares a second of audio and that stops where it should begin.
+        writeAudio (file ("whole.wav"), wav, 2, 48000.0, 1.0, 16);
+        writeCutCopy (file ("whole.wav"), file ("header-only.wav"), audioStartOf (file ("whole.wav")));
         // The first page of an Ogg stream whose first packet is an Opus header.
         {
             juce::MemoryOutputStream out;
@@ -308,6 +352,26 @@ protected:
     }
 
     void TearDown() override { dir.deleteRecursively(); }
+
+    // A mono WAV header of a compressed encoding, with a few bytes of its audio.
+    static void writeWavWithFormatTag (const juce::File& target, int tag, int bits)
+    {
+        juce::MemoryOutputStream out;
+        out.write ("RIFF", 4);
+        out.writeInt (4 + 24 + 8 + 256);
+        out.write ("WAVEfmt ", 8);
+        out.writeInt (16);
+        out.writeShort ((short) tag);
+        out.writeShort (1);
+        out.writeInt (48000);
+        out.writeInt (48000 * bits / 8);
+        out.writeShort (256);
+        out.writeShort ((short) bits);
+        out.write ("data", 4);
+        out.writeInt (256);
+        out.writeRepeatedByte (0x11, 256);
+        target.replaceWithData (out.getData(), out.getDataSize());
+    }
 
     // Stereo 16-bit 48 kHz headers followed by a metadata chunk that claims a gigabyte: a reader
     // that believes it allocates and walks that much.
@@ -481,6 +545,12 @@ const BadInput badInputs[] = {
     { "--plot not a PNG", { "--demo", "--plot", "@/levels.jpg", "@/out.wav" }, { "levels.jpg", "PNG" } },
     { "Ogg file with Opus in it", { "@/opus.ogg", "@/out.wav" }, { "Ogg file with Opus audio", "Ogg Vorbis" } },
     { "FLAC with three channels", { "@/three.flac", "@/out.wav" }, { "has 3 channels" } },
+    { "compressed WAV says it is compressed",
+      { "@/adpcm.wav", "@/out.wav" },
+      { "adpcm.wav is a WAV file in compressed (IMA ADPCM, format tag 0x0011) samples" } },
+    { "WAV cut off before its first sample",
+      { "@/header-only.wav", "@/out.wav" },
+      { "header-only.wav is damaged", "declares 1.00 s", "none that can be decoded" } },
 };
 
 TEST_F (RenderToolTest, BadInputEndsInOneLineAndNoOutput)
@@ -540,6 +610,12 @@ TEST_F (RenderToolTest, HelpListsTheOptionsAndEveryParameter)
     const auto thresholdLine =
         run.out.fromFirstOccurrenceOf ("\n  threshold_A", false, false).upToFirstOccurrenceOf ("\n", false, false);
     EXPECT_TRUE (thresholdLine.contains ("-10")) << "the default: " << thresholdLine;
+
+    // The gate opens at once whatever its rate; the rate is how fast it closes.
+    const auto gateRateLine =
+        run.out.fromFirstOccurrenceOf ("\n  gateRate_A", false, false).upToFirstOccurrenceOf ("\n", false, false);
+    EXPECT_TRUE (gateRateLine.contains ("opens in 0.5 ms")) << gateRateLine;
+    EXPECT_FALSE (gateRateLine.contains ("closes and opens")) << gateRateLine;
 }
 
 TEST_F (RenderToolTest, VersionAndPresetListAnswerWithoutRendering)
@@ -651,11 +727,19 @@ TEST_F (RenderToolTest, UserPresetLoadsByNameAndKeepsTheSessionSwitches)
 // is the renderer's. The extremes matter most: full scale both ways, and for 32-bit integers the
 // low bits a float cannot hold.
 const SampleLayout sampleLayouts[] = {
-    { "8-bit WAV", false, 8, false },        { "16-bit WAV", false, 16, false },
-    { "24-bit WAV", false, 24, false },      { "32-bit WAV", false, 32, false },
-    { "32-bit float WAV", false, 32, true }, { "8-bit AIFF", true, 8, false },
-    { "16-bit AIFF", true, 16, false },      { "24-bit AIFF", true, 24, false },
-    { "32-bit AIFF", true, 32, false },      { "32-bit float AIFF", true, 32, true },
+    { "8-bit WAV", false, 8, false },
+    { "16-bit WAV", false, 16, false },
+    { "24-bit WAV", false, 24, false },
+    { "32-bit WAV", false, 32, false },
+    { "32-bit float WAV", false, 32, true },
+    { "8-bit AIFF", true, 8, false },
+    { "16-bit AIFF", true, 16, false },
+    { "24-bit AIFF", true, 24, false },
+    { "32-bit AIFF", true, 32, false },
+    { "32-bit float AIFF", true, 32, true },
+    { "24-bit WAV from sox", false, 24, false, true },
+    { "32-bit WAV from sox (nothing in it that the output drops)", false, 32, false, true },
+    { "32-bit float WAV from sox", false, 32, true, true },
 };
 
 std::vector<juce::uint32> testWords (const SampleLayout& layout, int count, juce::Random& random)
@@ -663,7 +747,8 @@ std::vector<juce::uint32> testWords (const SampleLayout& layout, int count, juce
     std::vector<juce::uint32> words;
     if (layout.isFloat)
     {
-        for (auto f : { 1.0f, -1.0f, 0.0f, 1.0e-30f, 1.5f, -0.999999f })
+        // Denormals and negative zero too: the plug-in flushes the one and cannot tell the other.
+        for (auto f : { 1.0f, -1.0f, 0.0f, -0.0f, 1.0e-30f, 1.0e-40f, -3.0e-42f, 1.5f, -0.999999f })
         {
             juce::uint32 w;
             std::memcpy (&w, &f, sizeof (w));
@@ -1219,5 +1304,227 @@ TEST_F (RenderToolTest, PlotIsAPictureOfEveryChannel)
         }
     EXPECT_GT (drawn, stereo.getWidth() * stereo.getHeight() / 4 / 3);
     EXPECT_GT (colours.size(), 20u);
+
+    // The gate's legend and band in a colour of their own, apart from the output level's.
+    EXPECT_EQ (colours.count (0xff9fbad6), 1u) << "the output level's colour";
+    EXPECT_EQ (colours.count (0xffe0a030), 1u) << "the gate's colour";
+}
+//==============================================================================
+// A file cut short renders the audio it holds, no more, and says so on stderr and in the JSON
+// report; one with no audio left fails, in a batch as on its own.
+struct CutShortCase
+{
+    const char* name;
+    const char* whole; // written whole first, then cut
+    int bits;
+    int keepFrames; // of the audio chunk; 0: cut at half the file's bytes (FLAC, whose frames vary)
+};
+
+const CutShortCase cutShortCases[] = {
+    { "16-bit WAV", "whole16.wav", 16, 4096 },
+    { "24-bit AIFF", "whole24.aiff", 24, 3000 },
+    { "FLAC", "whole.flac", 16, 0 },
+};
+
+TEST_F (RenderToolTest, FileCutShortRendersWhatIsThereAndSaysSo)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+
+    for (const auto& c : cutShortCases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto whole = file (c.whole);
+        writeAudio (whole, *formats.findFormatForFileExtension (whole.getFileExtension()), 2, 48000.0, 6.0, c.bits);
+        const auto cut = file (juce::String ("cut-") + c.whole), out = file (juce::String ("out-") + c.whole);
+        const auto frameBytes = 2 * c.bits / 8;
+        writeCutCopy (whole, cut,
+                      c.keepFrames > 0 ? audioStartOf (whole) + (juce::int64) c.keepFrames * frameBytes + 1
+                                       : whole.getSize() / 2);
+
+        const auto run = render ({ "--json", "--set", "power=off", cut.getFullPathName(), out.getFullPathName() });
+        ASSERT_EQ (run.exitCode, 0) << run.err;
+
+        const auto rendered = decode (out);
+        ASSERT_EQ (rendered.channels, 2);
+        const auto length = (juce::int64) rendered.samples[0].size();
+        if (c.keepFrames > 0)
+            EXPECT_EQ (length, c.keepFrames) << "padded, or cut further";
+        EXPECT_GT (length, 0);
+        EXPECT_LT (length, 6 * 48000);
+
+        // What there is comes through untouched; nothing stands in for the rest.
+        const auto original = decode (whole);
+        EXPECT_TRUE (std::equal (rendered.samples[0].begin(), rendered.samples[0].end(), original.samples[0].begin()));
+
+        // Both lengths, on stderr.
+        const auto seconds = juce::String ((double) length / 48000.0, 3) + " s (" + juce::String (length) + " samples)";
+        EXPECT_TRUE (run.err.contains ("warning: " + cut.getFileName() + " is cut short")) << run.err;
+        EXPECT_TRUE (run.err.contains ("declares 6.000 s (288000 samples)")) << run.err;
+        EXPECT_TRUE (run.err.contains ("only " + seconds)) << run.err;
+
+        juce::var document;
+        ASSERT_TRUE (juce::JSON::parse (run.out, document).wasOk()) << run.out;
+        const auto& report = document["files"][0];
+        EXPECT_TRUE ((bool) report["cutShort"]);
+        EXPECT_NEAR ((double) report["declaredSeconds"], 6.0, 1.0e-9);
+        EXPECT_NEAR ((double) report["seconds"], (double) length / 48000.0, 0.001);
+    }
+
+    // A whole file says it is whole.
+    const auto run = render ({ "--json", file ("in.wav").getFullPathName(), file ("out.wav").getFullPathName() });
+    ASSERT_EQ (run.exitCode, 0) << run.err;
+    juce::var document;
+    ASSERT_TRUE (juce::JSON::parse (run.out, document).wasOk()) << run.out;
+    EXPECT_FALSE ((bool) document["files"][0]["cutShort"]);
+    EXPECT_NEAR ((double) document["files"][0]["declaredSeconds"], 1.0, 1.0e-9);
+}
+
+TEST_F (RenderToolTest, BatchListsAFileWithNoAudioLeftAmongItsFailures)
+{
+    // The first bytes of a FLAC file: its header, and less than a whole frame.
+    writeAudio (file ("long.flac"), flac, 2, 48000.0, 6.0, 16);
+    writeCutCopy (file ("long.flac"), file ("stub.flac"), 200);
+    const auto outDir = file ("rendered");
+    ASSERT_TRUE (outDir.createDirectory());
+
+    const auto run = render ({ "-q", "--out-dir", outDir.getFullPathName(), file ("in.wav").getFullPathName(),
+                               file ("stub.flac").getFullPathName() });
+
+    EXPECT_EQ (run.exitCode, 1) << run.err;
+    EXPECT_TRUE (run.err.contains ("1 of 2 files failed:\n  stub.flac: ")) << run.err;
+    EXPECT_TRUE (run.err.contains ("stub.flac is damaged")) << run.err;
+    EXPECT_TRUE (outDir.getChildFile ("in.wav").existsAsFile());
+    EXPECT_FALSE (outDir.getChildFile ("stub.flac").exists()) << "no silence written for it";
+}
+
+TEST_F (RenderToolTest, BatchWritesOggVorbisAs24BitWav)
+{
+    writeAudio (file ("take.ogg"), ogg, 2, 44100.0, 0.5, 16);
+    const auto outDir = file ("rendered");
+    ASSERT_TRUE (outDir.createDirectory());
+
+    const auto run = render ({ "-q", "--out-dir", outDir.getFullPathName(), file ("take.ogg").getFullPathName(),
+                               file ("in.aiff").getFullPathName() });
+    ASSERT_EQ (run.exitCode, 0) << run.err;
+
+    const auto info = inspect (outDir.getChildFile ("take.wav"));
+    EXPECT_EQ (info.format, "WAV file");
+    EXPECT_EQ (info.bits, 24);
+    EXPECT_EQ (info.length, inspect (file ("take.ogg")).length);
+    EXPECT_EQ (inspect (outDir.getChildFile ("in.aiff")).format, "AIFF file") << "others keep their format";
+}
+
+//==============================================================================
+// --preset takes what a user has at hand: the name --list-presets shows, the file name with or
+// without its extension, or the path to a preset file anywhere.
+struct PresetNaming
+{
+    const char* name;
+    const char* preset; // "@" stands for the test's folder
+    const char* threshold; // as the report shows threshold_A
+};
+
+const PresetNaming presetNamings[] = {
+    { "display name", "Display Name", "-22.0 dBu" },
+    { "file name of a preset with another display name", "plain_file", "-22.0 dBu" },
+    { "file name with its extension", "plain_file.vtwn", "-22.0 dBu" },
+    { "non-ASCII file name with its extension", "Größe Ämbient.vtwn", "-18.0 dBu" },
+    { "non-ASCII name", "Größe Ämbient", "-18.0 dBu" },
+    { "path into the user folder", "@/config/Orrowell/Velmar Twin/Presets/plain_file.vtwn", "-22.0 dBu" },
+    { "path to a file outside it", "@/shared/From A Colleague.vtwn", "-31.0 dBu" },
+};
+
+TEST_F (RenderToolTest, PresetIsFoundByNameFileNameOrPath)
+{
+    writePreset (presetFolder(), "plain_file", "Display Name", { { "threshold_A", "-22" } });
+    const auto umlauts = juce::String::fromUTF8 ("Größe Ämbient");
+    writePreset (presetFolder(), umlauts, umlauts, { { "threshold_A", "-18" } });
+    writePreset (file ("shared"), "From A Colleague", "Colleague's", { { "threshold_A", "-31" } });
+
+    for (const auto& naming : presetNamings)
+    {
+        SCOPED_TRACE (naming.name);
+        const auto preset = juce::String::fromUTF8 (naming.preset).replace ("@", dir.getFullPathName());
+        const auto run =
+            render ({ "--preset", preset, file ("in.wav").getFullPathName(), file ("out.wav").getFullPathName() });
+        ASSERT_EQ (run.exitCode, 0) << run.err;
+        EXPECT_TRUE (run.out.contains (juce::String ("threshold_A=") + naming.threshold)) << run.out;
+    }
+
+    // A path to nothing says so.
+    const auto missing = render ({ "--preset", file ("shared/nothing.vtwn").getFullPathName(),
+                                   file ("in.wav").getFullPathName(), file ("out.wav").getFullPathName() });
+    EXPECT_EQ (missing.exitCode, 1);
+    EXPECT_TRUE (missing.err.contains ("no preset file at " + file ("shared/nothing.vtwn").getFullPathName()))
+        << missing.err;
+}
+
+//==============================================================================
+// WAVE_FORMAT_IEEE_FLOAT wants an 18-byte format chunk ending in cbSize and a 'fact' chunk.
+TEST_F (RenderToolTest, FloatWavIsWrittenWithTheHeaderReadersExpect)
+{
+    const SampleLayout layout { "32-bit float WAV", false, 32, true };
+    juce::Random random (3);
+    writeRawAudio (file ("float.wav"), layout, 2, testWords (layout, 2 * 1000, random));
+
+    const auto run = render ({ "-q", file ("float.wav").getFullPathName(), file ("out.wav").getFullPathName() });
+    ASSERT_EQ (run.exitCode, 0) << run.err;
+
+    const auto bytes = bytesOf (file ("out.wav"));
+    const auto* data = static_cast<const char*> (bytes.getData());
+    std::map<std::string, std::pair<size_t, juce::uint32>> chunks; // name: where its body starts, its length
+    for (size_t at = 12; at + 8 <= bytes.getSize();)
+    {
+        const auto length = juce::ByteOrder::littleEndianInt (data + at + 4);
+        chunks[std::string (data + at, 4)] = { at + 8, length };
+        at += 8 + length + (length & 1);
+    }
+
+    ASSERT_EQ (chunks.count ("fmt "), 1u);
+    const auto [format, formatLength] = chunks["fmt "];
+    EXPECT_EQ (formatLength, 18u);
+    EXPECT_EQ (juce::ByteOrder::littleEndianShort (data + format), 3) << "WAVE_FORMAT_IEEE_FLOAT";
+    EXPECT_EQ (juce::ByteOrder::littleEndianShort (data + format + 16), 0) << "cbSize";
+
+    ASSERT_EQ (chunks.count ("fact"), 1u);
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (data + chunks["fact"].first), 1000u);
+    ASSERT_EQ (chunks.count ("data"), 1u);
+    EXPECT_EQ (chunks["data"].second, 1000u * 8u);
+    EXPECT_LT (chunks["fmt "].first, chunks["data"].first);
+}
+
+//==============================================================================
+// The metadata warning names a loss, so it appears only when the input has something to lose.
+TEST_F (RenderToolTest, MetadataWarningOnlyWhenTheInputHasSomeToDrop)
+{
+    // A broadcast description, which the FLAC output cannot carry.
+    {
+        const auto n = 4800;
+        juce::AudioBuffer<float> buffer (2, n);
+        buffer.clear();
+        auto stream = file ("described.wav").createOutputStream();
+        ASSERT_NE (stream, nullptr);
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (
+            stream.get(), 48000.0, 2, 24,
+            juce::WavAudioFormat::createBWAVMetadata ("a take", "tester", "ref", juce::Time::getCurrentTime(), 0, {}),
+            0));
+        ASSERT_NE (writer, nullptr);
+        stream.release();
+        writer->writeFromAudioSampleBuffer (buffer, 0, n);
+    }
+    const auto described =
+        render ({ "-q", file ("described.wav").getFullPathName(), file ("out.flac").getFullPathName() });
+    ASSERT_EQ (described.exitCode, 0) << described.err;
+    EXPECT_TRUE (described.err.contains ("without the input's metadata")) << described.err;
+
+    // A file with a format chunk, a 'fact' chunk and its audio holds none (the bypass test's
+    // "from sox" layouts check the same for every sample format, by an empty stderr).
+    const SampleLayout layout { "32-bit WAV from sox", false, 32, false, true };
+    juce::Random random (5);
+    writeRawAudio (file ("sox32.wav"), layout, 2, testWords (layout, 2 * 1000, random));
+    const auto plain = render ({ "-q", file ("sox32.wav").getFullPathName(), file ("out.wav").getFullPathName() });
+    ASSERT_EQ (plain.exitCode, 0) << plain.err;
+    EXPECT_FALSE (plain.err.contains ("metadata")) << plain.err;
 }
 } // namespace

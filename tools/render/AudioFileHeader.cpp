@@ -39,13 +39,33 @@ struct Layout
 // in the first two bytes of its sub-format.
 constexpr unsigned int wavInteger = 1, wavFloat = 3, wavExtensible = 0xfffe;
 
+// The encodings a user is most likely to meet, by name; every other tag is some compressed or
+// proprietary encoding too, named by its number alone.
+juce::String wavEncodingName (unsigned int tag)
+{
+    switch (tag)
+    {
+        case 0x0002: return "MS ADPCM";
+        case 0x0006: return "A-law";
+        case 0x0007: return "mu-law";
+        case 0x0011: return "IMA ADPCM";
+        case 0x0031: return "GSM 6.10";
+        case 0x0050: return "MPEG";
+        case 0x0055: return "MPEG Layer 3";
+        default: return {};
+    }
+}
+
 juce::String wavSampleFormat (unsigned int tag, unsigned int bits)
 {
     if (tag == wavInteger)
         return juce::String (bits) + "-bit integer";
     if (tag == wavFloat)
         return juce::String (bits) + "-bit float";
-    return "format tag 0x" + juce::String::toHexString ((int) tag).paddedLeft ('0', 4);
+
+    const auto name = wavEncodingName (tag);
+    return "compressed (" + (name.isEmpty() ? juce::String() : name + ", ") + "format tag 0x"
+        + juce::String::toHexString ((int) tag).paddedLeft ('0', 4) + ")";
 }
 
 juce::String aiffSampleFormat (int compression, unsigned int bits)
@@ -116,6 +136,7 @@ void readFlac (juce::InputStream& input, AudioFileHeader& header)
         if (type == 0 && length >= 18)
         {
             input.skipNextBytes (10); // block and frame sizes
+            header.flacSampleCountAt = input.getPosition();
             const auto packed = ((juce::uint64) readBigEndian (input, 4) << 32) | readBigEndian (input, 4);
             header.channels = (unsigned int) ((packed >> 41) & 0x7) + 1;
             header.sampleFormat = juce::String ((int) ((packed >> 36) & 0x1f) + 1) + "-bit integer";
@@ -208,6 +229,13 @@ AudioFileHeader AudioFileHeader::read (juce::InputStream& input)
         {
             header.overlongChunk = "'" + chunkText (type) + "' chunk";
             break;
+        }
+
+        if (type == layout.audioChunk && header.audioStart < 0)
+        {
+            // AIFF's sound data opens with its own offset to the first sample and a block size.
+            header.audioStart = layout.bigEndian ? input.getPosition() + 8 + (juce::uint32) input.readIntBigEndian()
+                                                 : input.getPosition();
         }
 
         if (type == layout.formatChunk && length >= 4)

@@ -27,9 +27,18 @@ struct AudioFileHeader
     juce::String container;
 
     // How the header says the samples are stored, in words for a message: "64-bit float",
-    // "compressed ('ulaw')", "format tag 0x0002", "24-bit integer", "Opus audio"; empty when
-    // there is no format chunk, or for Ogg Vorbis.
+    // "compressed ('ulaw')", "compressed (IMA ADPCM, format tag 0x0011)", "24-bit integer",
+    // "Opus audio"; empty when there is no format chunk, or for Ogg Vorbis.
     juce::String sampleFormat;
+
+    // Where the first sample of a WAV or AIFF file's audio chunk lies, in bytes from the start of
+    // the file; -1 when there is none. With the frame size it tells how much of the audio the
+    // header declares is really there.
+    juce::int64 audioStart = -1;
+
+    // Where the eight bytes of a FLAC file's STREAMINFO that end in its 36-bit sample count lie;
+    // -1 for other files.
+    juce::int64 flacSampleCountAt = -1;
 
     static AudioFileHeader read (juce::InputStream&);
 };

@@ -57,6 +57,14 @@ juce::AudioFormat* writableFormatFor (const juce::File& output)
 
 juce::String writableExtensions() { return ".wav, .aif, .aiff or .flac"; }
 
+bool carriesMetadata (const juce::StringPairArray& metadata)
+{
+    for (const auto& key : metadata.getAllKeys())
+        if (key != "ChannelMask" && key != "MetaDataSource")
+            return true;
+    return false;
+}
+
 bool isLossy (const juce::AudioFormat& format) { return &format == &oggFormat(); }
 
 SampleFormat outputSampleFormat (const juce::AudioFormat& format, SampleFormat source, bool lossySource, bool& reduced)

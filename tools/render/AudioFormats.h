@@ -26,6 +26,12 @@ juce::AudioFormat* writableFormatFor (const juce::File& output);
 // ".wav, .aif, .aiff or .flac", for messages.
 juce::String writableExtensions();
 
+// True when a reader's metadata holds something an output can lose: markers, loops,
+// descriptions. The channel mask of an extensible WAV header (which every 24- and 32-bit file
+// from many tools carries) and the reader's note of where the metadata came from describe the
+// format, not the recording, and count for nothing.
+bool carriesMetadata (const juce::StringPairArray&);
+
 // True for formats that discard part of the signal; their samples are floats with no bit depth
 // of their own.
 bool isLossy (const juce::AudioFormat&);

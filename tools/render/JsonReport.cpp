@@ -72,6 +72,8 @@ juce::var fileReport (const RenderOutcome& outcome, const RenderOptions& options
     }
 
     file->setProperty ("seconds", std::round (outcome.seconds * 1000.0) / 1000.0);
+    file->setProperty ("cutShort", outcome.cutShort);
+    file->setProperty ("declaredSeconds", std::round (outcome.declaredSeconds * 1000.0) / 1000.0);
     file->setProperty ("sampleRate", juce::roundToInt (outcome.sampleRate));
     file->setProperty ("channels", outcome.numChannels);
     file->setProperty ("format", outcome.outputFormat);

@@ -13,11 +13,15 @@ constexpr int levelHeight = 190, stripGap = 14, reductionHeight = 80, channelGap
 constexpr int left = 64, right = 24, top = 40, bottom = 40;
 constexpr float floorDb = -80.0f;
 
-// What one pixel column of the picture shows: the loudest window in it, the deepest reduction and
-// the share of windows with signal in which the gate held the output down.
+// The panel's amber lamp: the gate must not read as the output level, which has the accent.
+const juce::Colour gateColour { 0xffe0a030 };
+
+// What one pixel column of the picture shows: the loudest window in it, the deepest reduction
+// (apart, where the gate held the output down: it can be far deeper than the compressor's and
+// must not set the strip's scale) and the share of windows with signal in which the gate did.
 struct Column
 {
-    float inDb = -200.0f, outDb = -200.0f, reduction = 0.0f, gated = 0.0f;
+    float inDb = -200.0f, outDb = -200.0f, reduction = 0.0f, gatedReduction = 0.0f, gated = 0.0f;
 };
 
 std::vector<Column> columnsOf (const std::vector<LevelReport::Window>& windows, int count)
@@ -41,6 +45,8 @@ std::vector<Column> columnsOf (const std::vector<LevelReport::Window>& windows, 
             gated += w.gated ? 1 : 0;
             if (w.signal && ! w.gated)
                 column.reduction = juce::jmax (column.reduction, w.inDb - w.outDb);
+            if (w.signal && w.gated)
+                column.gatedReduction = juce::jmax (column.gatedReduction, w.inDb - w.outDb);
         }
         column.gated = signal > 0 ? (float) gated / (float) signal : 0.0f;
     }
@@ -102,7 +108,7 @@ juce::Image drawLevelPlot (const LevelReport& report, const juce::String& title)
     {
         g.setFont (juce::Font (12.0f));
         auto legend = juce::Rectangle<float> ((float) left, 10.0f, (float) plotWidth, 18.0f);
-        const std::pair<juce::String, juce::Colour> entries[] = { { "gate closed", accent },
+        const std::pair<juce::String, juce::Colour> entries[] = { { "gate closed", gateColour },
                                                                   { "gain reduction (dB, under each channel)",
                                                                     text.withAlpha (0.75f) },
                                                                   { "output level", accent },
@@ -203,19 +209,21 @@ juce::Image drawLevelPlot (const LevelReport& report, const juce::String& title)
         g.setColour (accent);
         g.strokePath (outputLine, juce::PathStrokeType (1.4f));
 
-        // Gain reduction hangs from the top of its strip; where the gate held the output down, a
-        // band along the strip's foot, as strong as the share of the time it did.
+        // Gain reduction hangs from the top of its strip, the gate's too (as deep as the strip
+        // goes), since a closed gate reduces the level most of all; where the gate held the
+        // output down, a band along the strip's foot, as strong as the share of the time it did.
         for (int x = 0; x < (int) cols.size(); ++x)
         {
             const auto px = reduction.getX() + (float) x;
-            if (cols[(size_t) x].reduction > 0.05f)
+            const auto deepest = juce::jmax (cols[(size_t) x].reduction, cols[(size_t) x].gatedReduction);
+            if (deepest > 0.05f)
             {
                 g.setColour (text.withAlpha (0.75f));
-                g.fillRect (px, reduction.getY(), 1.0f, reductionY (cols[(size_t) x].reduction) - reduction.getY());
+                g.fillRect (px, reduction.getY(), 1.0f, reductionY (deepest) - reduction.getY());
             }
             if (cols[(size_t) x].gated > 0.0f)
             {
-                g.setColour (accent.withAlpha (0.25f + 0.75f * cols[(size_t) x].gated));
+                g.setColour (gateColour.withAlpha (0.25f + 0.75f * cols[(size_t) x].gated));
                 g.fillRect (px, reduction.getBottom() - 10.0f, 1.0f, 10.0f);
             }
         }

@@ -1,6 +1,7 @@
 #include "OutputFile.h"
 
 #include "AudioFormats.h"
+#include "FloatWavHeader.h"
 #include "PlainSampleWriter.h"
 #include "SignalSource.h"
 
@@ -44,8 +45,9 @@ juce::Result chooseOutputFormat (const juce::File& output, const SignalSource& i
 
     const auto source = input.getSampleFormat();
     choice.sampleFormat = outputSampleFormat (*choice.format, source, input.isLossy(), choice.reduced);
-    choice.keepsCodes = ! input.isLossy() && ! source.isFloat && ! choice.sampleFormat.isFloat
-        && choice.sampleFormat.bits >= source.bits;
+    choice.keepsCodes = ! input.isLossy()
+        && (source.isFloat ? choice.sampleFormat.isFloat
+                           : ! choice.sampleFormat.isFloat && choice.sampleFormat.bits >= source.bits);
 
     const auto folder = output.getParentDirectory();
     if (! folder.isDirectory())
@@ -77,7 +79,7 @@ juce::Result OutputFile::open (const juce::File& targetFile, juce::AudioFormat& 
     {
         writer = std::make_unique<PlainSampleWriter> (stream.release(), container, sampleRate,
                                                       (unsigned int) numChannels, wanted.isFloat);
-        metadataDropped = metadata.size() > 0;
+        metadataDropped = carriesMetadata (metadata);
     }
     else
     {
@@ -115,15 +117,20 @@ bool OutputFile::write (const juce::AudioBuffer<float>& buffer, int startSample,
         auto& out = codes[(size_t) c];
         out.resize ((size_t) numSamples);
 
+        const auto* kept = inputCodes != nullptr && (int) inputCodes->size() > c
+            ? (*inputCodes)[(size_t) c].data() + codesStart
+            : nullptr;
+
         if (sampleFormat.isFloat)
         {
             std::memcpy (out.data(), samples, (size_t) numSamples * sizeof (float));
+            if (kept != nullptr)
+                for (int i = 0; i < numSamples; ++i)
+                    if (isUntouchedFloat (samples[i], (juce::uint32) kept[i]))
+                        out[(size_t) i] = kept[i];
         }
         else
         {
-            const auto* kept = inputCodes != nullptr && (int) inputCodes->size() > c
-                ? (*inputCodes)[(size_t) c].data() + codesStart
-                : nullptr;
             for (int i = 0; i < numSamples; ++i)
                 out[(size_t) i] = kept != nullptr && samples[i] == floatFromInteger (kept[i])
                     ? kept[i]
@@ -143,6 +150,9 @@ juce::Result OutputFile::commit()
 
     // The writer completes the header and flushes when it is destroyed.
     writer.reset();
+
+    if (formatName == "WAV" && sampleFormat.isFloat)
+        completeFloatWavHeader (temporary->getFile());
 
     if (temporary->getFile().getSize() <= 0 || ! temporary->overwriteTargetFileWithTemporary())
         return juce::Result::fail ("cannot write " + target.getFullPathName() + " (disk full or not writable?)");

@@ -21,7 +21,9 @@ struct OutputChoice
     juce::AudioFormat* format = nullptr;
     SampleFormat sampleFormat;
     bool reduced = false; // fewer bits than the input's
-    bool keepsCodes = false; // integers at least as wide as the input's: untouched samples keep their codes
+    // Integers at least as wide as the input's, or floats from floats: untouched samples keep
+    // their codes, or their bits.
+    bool keepsCodes = false;
 };
 
 // Fails when the extension names no format the renderer writes or the output cannot be created.
@@ -38,10 +40,11 @@ public:
     juce::Result open (const juce::File& target, juce::AudioFormat&, double sampleRate, int numChannels, SampleFormat,
                        const juce::StringPairArray& metadata);
 
-    // `inputCodes`, when given, holds the input's own integer samples for the same moments
-    // (see SignalSource::read). Where the plug-in returned exactly the float that code was read
-    // as, the code itself is written: a 32-bit code carries more than a float's 24 bits, and
-    // only that way does a bypassed 32-bit file come back bit for bit.
+    // `inputCodes`, when given, holds the input's own samples for the same moments (see
+    // SignalSource::read). Where the plug-in returned exactly the float that code was read as,
+    // the code itself is written: a 32-bit code carries more than a float's 24 bits, and only
+    // that way does a bypassed 32-bit file come back bit for bit. Float samples the plug-in left
+    // untouched keep their bits (see isUntouchedFloat), denormals and signed zeros included.
     bool write (const juce::AudioBuffer<float>&, int startSample, int numSamples,
                 const std::vector<std::vector<int>>* inputCodes = nullptr, int codesStart = 0);
 

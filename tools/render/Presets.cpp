@@ -19,6 +19,21 @@ struct UserPreset
     juce::String problem; // why it cannot be loaded; empty when it can
 };
 
+UserPreset readUserPreset (const juce::File& file)
+{
+    UserPreset preset { file, file.getFileNameWithoutExtension(), xml::parseFile (file), {} };
+
+    if (preset.xml == nullptr)
+        preset.problem = "it is not readable XML";
+    else if (! presetfile::isPreset (*preset.xml))
+        preset.problem = juce::String ("it is not a ") + presetfile::productName + " preset (its root is <"
+            + preset.xml->getTagName() + ">)";
+    else if (const auto name = preset.xml->getStringAttribute ("name").trim(); name.isNotEmpty())
+        preset.name = name;
+
+    return preset;
+}
+
 // Every preset file in the folder, readable or not: a broken one still answers to its file name,
 // so that asking for it gets a reason instead of "no preset named ...".
 std::vector<UserPreset> readUserPresets()
@@ -27,19 +42,7 @@ std::vector<UserPreset> readUserPresets()
 
     for (const auto& file :
          userPresetFolder().findChildFiles (juce::File::findFiles, false, juce::String ("*") + presetfile::extension))
-    {
-        UserPreset preset { file, file.getFileNameWithoutExtension(), xml::parseFile (file), {} };
-
-        if (preset.xml == nullptr)
-            preset.problem = "it is not readable XML";
-        else if (! presetfile::isPreset (*preset.xml))
-            preset.problem = juce::String ("it is not a ") + presetfile::productName + " preset (its root is <"
-                + preset.xml->getTagName() + ">)";
-        else if (const auto name = preset.xml->getStringAttribute ("name").trim(); name.isNotEmpty())
-            preset.name = name;
-
-        presets.push_back (std::move (preset));
-    }
+        presets.push_back (readUserPreset (file));
 
     std::sort (presets.begin(), presets.end(),
                [] (const auto& a, const auto& b) { return a.name.compareNatural (b.name) < 0; });
@@ -61,6 +64,21 @@ int findName (const juce::StringArray& names, const juce::String& wanted)
             found = i;
         }
     return found;
+}
+
+// "Punch.vtwn" and "Punch" name the same file: a name copied from a file manager or from
+// --list-presets keeps its extension.
+juce::String withoutPresetExtension (const juce::String& name)
+{
+    const juce::String extension (presetfile::extension);
+    return name.endsWithIgnoreCase (extension) ? name.dropLastCharacters (extension.length()) : name;
+}
+
+// A name with a folder in it, or one ending in the preset extension, may be meant as a path.
+bool looksLikePath (const juce::String& name)
+{
+    return name.containsChar ('/') || name.containsChar (juce::File::getSeparatorChar())
+        || name.endsWithIgnoreCase (presetfile::extension);
 }
 
 // Kept out of preset loads by the plug-in itself: the power switch, the meter switches and the
@@ -162,18 +180,26 @@ juce::Result applyPreset (juce::AudioPluginInstance& plugin, const juce::String&
         fileNames.add (preset.file.getFileNameWithoutExtension());
     }
 
-    auto index = findName (userNames, name);
-    if (index < 0)
-        index = findName (fileNames, name);
-
-    if (index >= 0)
-    {
-        const auto& preset = user[(size_t) index];
+    const auto load = [&] (const UserPreset& preset) {
         if (preset.problem.isNotEmpty())
             return juce::Result::fail ("user preset file " + preset.file.getFullPathName()
                                        + " cannot be loaded: " + preset.problem);
         return applyUserPreset (plugin, preset, warnings);
-    }
+    };
+
+    auto index = findName (userNames, name);
+    if (index < 0)
+        index = findName (fileNames, withoutPresetExtension (name));
+    if (index < 0)
+        index = findName (userNames, withoutPresetExtension (name));
+
+    if (index >= 0)
+        return load (user[(size_t) index]);
+
+    // Then a preset file anywhere, by its path from the working folder.
+    const auto path = juce::File::getCurrentWorkingDirectory().getChildFile (name);
+    if (path.existsAsFile())
+        return load (readUserPreset (path));
 
     juce::StringArray loadable;
     for (const auto& preset : user)
@@ -182,7 +208,9 @@ juce::Result applyPreset (juce::AudioPluginInstance& plugin, const juce::String&
 
     auto everyName = factory;
     everyName.addArray (loadable);
-    juce::String message = "no preset named '" + name + "'" + didYouMean (everyName, name);
+    juce::String message = "no preset named '" + name + "'"
+        + (looksLikePath (name) ? " and no preset file at " + path.getFullPathName() : juce::String())
+        + didYouMean (everyName, withoutPresetExtension (name));
 
     if (factory.isEmpty() && loadable.isEmpty())
         return juce::Result::fail (message + "; the plug-in lists no factory presets and "

@@ -9,7 +9,8 @@ namespace velmar::render
 juce::File userPresetFolder();
 
 // Loads the preset called `name` into the hosted plug-in: one of its factory programs, else a
-// user preset file found by its name or its file name. A user preset is applied by the rule the
+// user preset file found by its name or its file name (with or without the extension), else a
+// preset file at `name` as a path from the working folder. A user preset is applied by the rule the
 // plug-in's own loader follows: every parameter a preset manages takes the file's value, or its
 // default when the file does not name it; the session switches (power, scExternal, meterOut_A/B)
 // stay as they are. Values the plug-in would clamp or read as something else load as the

@@ -168,6 +168,8 @@ juce::Result RenderJob::checkInputs()
 
     inputSeconds = input->getSeconds();
     outcome.inputDescription = input->describe();
+    if (input->isCutShort())
+        warn (input->cutShortWarning());
 
     if (options.sidechain != juce::File())
     {
@@ -180,6 +182,8 @@ juce::Result RenderJob::checkInputs()
                                        + (target.input == juce::File() ? "demo" : "input") + " at "
                                        + juce::String (input->getSampleRate()) + " Hz; resample one of them");
         outcome.sidechainDescription = sidechain->describe();
+        if (sidechain->isCutShort())
+            warn ("side-chain " + sidechain->cutShortWarning());
     }
 
     if (options.state != juce::File())
@@ -419,7 +423,7 @@ juce::Result RenderJob::prepareAudio()
         opened.failed())
         return opened;
 
-    if (output.droppedMetadata() || (! sameFormat && input->getMetadata().size() > 0))
+    if (output.droppedMetadata() || (! sameFormat && carriesMetadata (input->getMetadata())))
         warn (target.output.getFileName()
               + " is written without the input's metadata (markers, loops, descriptions): "
                 "the renderer writes "
@@ -434,6 +438,8 @@ juce::Result RenderJob::prepareAudio()
     outcome.outputFormat = output.getFormatName();
     outcome.outputSampleFormat = outputChoice.sampleFormat;
     outcome.seconds = input->getSeconds();
+    outcome.declaredSeconds = input->getDeclaredSeconds();
+    outcome.cutShort = input->isCutShort();
     outcome.sampleRate = rate;
     outcome.numChannels = input->getNumChannels();
     outcome.report = std::make_unique<LevelReport> (input->getNumChannels(), rate, target.plot != juce::File());

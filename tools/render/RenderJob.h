@@ -46,6 +46,8 @@ struct RenderOutcome
     std::vector<Value> parameters; // every parameter as the render used it, in host order
     std::unique_ptr<LevelReport> report;
     double seconds = 0.0, sampleRate = 0.0;
+    bool cutShort = false; // the input holds less audio than its header declares (declaredSeconds)
+    double declaredSeconds = 0.0;
     int numChannels = 0;
 };
 

@@ -101,9 +101,13 @@ juce::Result RenderRun::planTargets()
 
     for (const auto& in : options.inputs)
     {
+        // Without --format each output keeps its input's name, unless that names a format the
+        // renderer does not write (Ogg Vorbis): then it becomes a WAV file, as OUTPUT.wav would.
         auto name = in.getFileName();
         if (options.outFormat.isNotEmpty())
             name = in.getFileNameWithoutExtension() + "." + options.outFormat;
+        else if (writableFormatFor (in) == nullptr)
+            name = in.getFileNameWithoutExtension() + ".wav";
         const auto out = options.outDir.getChildFile (name);
 
         // Both refusals name the files involved, before anything is read or written.

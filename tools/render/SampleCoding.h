@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace velmar::render
 {
@@ -34,5 +35,21 @@ inline int integerFromFloat (float sample, int bits) noexcept
     const auto fullScale = (double) (1LL << (bits - 1));
     const auto code = juce::jlimit (-fullScale, fullScale - 1.0, std::nearbyint ((double) sample * fullScale));
     return (int) ((juce::int64) code * (1LL << (32 - bits)));
+}
+// True when the plug-in handed back the float it was given, whose bits are `inputBits`. The
+// plug-in computes with denormals flushed to zero, as audio threads do, so it cannot return a
+// denormal or tell -0 from +0: a zero that came in as either counts as untouched, and so does a
+// NaN. Decided on the bits alone, so that no floating-point mode of the calling thread matters.
+inline bool isUntouchedFloat (float output, juce::uint32 inputBits) noexcept
+{
+    juce::uint32 outputBits;
+    std::memcpy (&outputBits, &output, sizeof (outputBits));
+    if (outputBits == inputBits)
+        return true;
+
+    constexpr juce::uint32 exponent = 0x7f800000, mantissa = 0x007fffff;
+    const auto isZeroOrDenormal = [] (juce::uint32 bits) { return (bits & exponent) == 0; };
+    const auto isNaN = [] (juce::uint32 bits) { return (bits & exponent) == exponent && (bits & mantissa) != 0; };
+    return (isZeroOrDenormal (outputBits) && isZeroOrDenormal (inputBits)) || (isNaN (outputBits) && isNaN (inputBits));
 }
 } // namespace velmar::render

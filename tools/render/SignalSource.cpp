@@ -2,6 +2,7 @@
 
 #include "AudioFileHeader.h"
 #include "AudioFormats.h"
+#include "DecodableLength.h"
 #include "DemoSignal.h"
 
 namespace velmar::render
@@ -14,7 +15,7 @@ std::unique_ptr<SignalSource> SignalSource::demo()
     source->numChannels = source->generated.getNumChannels();
     source->sampleRate = demoSampleRate;
     source->sampleFormat = { demoBitsPerSample, false };
-    source->length = source->generated.getNumSamples();
+    source->length = source->declaredLength = source->generated.getNumSamples();
     return source;
 }
 
@@ -135,6 +136,20 @@ std::unique_ptr<SignalSource> SignalSource::open (const juce::File& file, const 
             return {};
         }
 
+        // Reading stops where the audio does; the reader itself would go on with silence.
+        const auto declared = reader->lengthInSamples;
+        const auto present = decodableLength (file, header, *candidate, *reader);
+        if (present <= 0)
+        {
+            error = role + " " + path + " is damaged: its header declares "
+                + juce::String ((double) declared / reader->sampleRate, 2) + " s of audio (" + juce::String (declared)
+                + " samples) but the file holds none that can be decoded"
+                + (header.audioStart >= 0 ? juce::String ("; it ends before its first sample")
+                                          : juce::String ("; it was probably cut short"));
+            return {};
+        }
+        reader->lengthInSamples = present;
+
         std::unique_ptr<SignalSource> source (new SignalSource());
         source->name = file.getFileName();
         source->format = candidate;
@@ -142,7 +157,8 @@ std::unique_ptr<SignalSource> SignalSource::open (const juce::File& file, const 
         source->numChannels = (int) reader->numChannels;
         source->sampleRate = reader->sampleRate;
         source->sampleFormat = sampleFormat;
-        source->length = reader->lengthInSamples;
+        source->length = present;
+        source->declaredLength = declared;
         source->metadata = reader->metadataValues;
         source->reader = std::move (reader);
         return source;
@@ -162,7 +178,21 @@ juce::String SignalSource::describe() const
     const auto container = format != nullptr ? formatName (*format) : juce::String ("generated");
     return name + ": " + container + ", " + juce::String (numChannels) + " ch, " + juce::String ((int) sampleRate)
         + " Hz, " + (lossy ? juce::String ("lossy") : sampleFormat.describe()) + ", " + juce::String (getSeconds(), 2)
-        + " s";
+        + " s"
+        + (isCutShort() ? ", cut short (header: " + juce::String (getDeclaredSeconds(), 2) + " s)" : juce::String());
+}
+
+juce::String SignalSource::cutShortWarning() const
+{
+    if (! isCutShort())
+        return {};
+
+    // Three decimals: a cut can leave less than a hundredth of a second.
+    const auto secondsText = [this] (juce::int64 samples) {
+        return juce::String ((double) samples / sampleRate, 3) + " s (" + juce::String (samples) + " samples)";
+    };
+    return name + " is cut short: its header declares " + secondsText (declaredLength) + " but only "
+        + secondsText (length) + " are there; the render holds those, with nothing added for the rest";
 }
 
 bool SignalSource::read (juce::AudioBuffer<float>& dest, int destChannel, juce::int64 position, int numSamples,
@@ -184,17 +214,14 @@ bool SignalSource::read (juce::AudioBuffer<float>& dest, int destChannel, juce::
 
         if (codes != nullptr)
         {
-            codes->clear();
-            if (! sampleFormat.isFloat)
-                codes->resize ((size_t) numChannels);
+            codes->resize ((size_t) numChannels);
+            for (int c = 0; c < numChannels; ++c)
+                (*codes)[(size_t) c].assign (channels[c], channels[c] + numSamples);
         }
 
         if (! sampleFormat.isFloat)
             for (int c = 0; c < numChannels; ++c)
             {
-                if (codes != nullptr)
-                    (*codes)[(size_t) c].assign (channels[c], channels[c] + numSamples);
-
                 auto* samples = dest.getWritePointer (destChannel + c);
                 for (int i = 0; i < numSamples; ++i)
                 {

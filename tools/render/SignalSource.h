@@ -24,6 +24,16 @@ public:
     juce::int64 getLength() const { return length; }
     double getSeconds() const { return (double) length / sampleRate; }
 
+    // What the file's header declares, which is more than getLength() for a file cut short: only
+    // the samples that are there are read, and nothing stands in for the rest.
+    juce::int64 getDeclaredLength() const { return declaredLength; }
+    double getDeclaredSeconds() const { return (double) declaredLength / sampleRate; }
+    bool isCutShort() const { return declaredLength > length; }
+
+    // "drums.wav is cut short: its header declares 6.00 s (288000 samples) but only 0.09 s (4096
+    // samples) are there; ..."; empty when it is whole.
+    juce::String cutShortWarning() const;
+
     // The file's own format, sample format and metadata, for an output that matches it; no
     // format for the demo. A lossy file's samples arrive as 32-bit floats.
     juce::AudioFormat* getFormat() const { return format; }
@@ -31,13 +41,15 @@ public:
     bool isLossy() const { return lossy; }
     const juce::StringPairArray& getMetadata() const { return metadata; }
 
-    // "drums.wav: WAV, 2 ch, 44100 Hz, 16-bit integer, 12.40 s"
+    // "drums.wav: WAV, 2 ch, 44100 Hz, 16-bit integer, 12.40 s", and for a file cut short
+    // ", cut short (header: 60.00 s)"
     juce::String describe() const;
 
     // Copies `numSamples` from `position` into the start of the channels of `dest` from
     // `destChannel` on; past the end it gives silence. False when the file could not be read.
-    // With `codes`, an integer file's own samples (left-justified in 32 bits) go there too, one
-    // vector per channel, for an output that can keep what the plug-in leaves untouched.
+    // With `codes`, the file's own samples go there too, one vector per channel (integers
+    // left-justified in 32 bits, floats as their bits), for an output that can keep what the
+    // plug-in leaves untouched.
     bool read (juce::AudioBuffer<float>& dest, int destChannel, juce::int64 position, int numSamples,
                std::vector<std::vector<int>>* codes = nullptr);
 
@@ -52,7 +64,7 @@ private:
     SampleFormat sampleFormat;
     bool lossy = false;
     double sampleRate = 0.0;
-    juce::int64 length = 0;
+    juce::int64 length = 0, declaredLength = 0;
     juce::StringPairArray metadata;
 };
 } // namespace velmar::render
