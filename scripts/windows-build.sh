@@ -21,8 +21,11 @@ jobs="$(nproc 2>/dev/null || echo 2)"
 started=$(date +%s)
 # Bumped whenever build_dependencies changes what it produces, so old caches are rebuilt.
 deps_recipe=2
-deps_versions="$(dpkg-query -W -f='${Package}=${Version} ' zlib1g-dev libpng-dev libjpeg62-turbo-dev googletest \
-  g++-mingw-w64-x86-64-posix 2>/dev/null || true)"
+# The machine's own architecture is named: the ARM64 stage installs arm64 builds of the same
+# libraries, which must not change the key.
+arch="$(dpkg --print-architecture)"
+deps_versions="$(dpkg-query -W -f='${Package}=${Version} ' "zlib1g-dev:$arch" "libpng-dev:$arch" \
+  "libjpeg62-turbo-dev:$arch" googletest "g++-mingw-w64-x86-64-posix:$arch" 2>/dev/null || true)"
 deps_key="$(printf '%s %s' "$deps_recipe" "$deps_versions" | sha256sum | cut -c1-16)"
 deps="$(realpath -m "${VELMAR_WIN_DEPS_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/velmar/mingw-deps}")/$deps_key"
 prefix="$deps/prefix"
