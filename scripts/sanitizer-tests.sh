@@ -5,9 +5,9 @@
 #         renderer, soak and fuzz-replay tests (the host-level tests load the bundle built there)
 #   fuzz  the same tree: each libFuzzer target from its seed corpus and past findings, for a fixed
 #         number of inputs from a fixed seed (about half a minute each, two minutes in all; the
-#         corpora and past findings are replayed in full by the fuzz label's tests), so the run's length does not
-#         depend on the machine's load (its path still varies a little between runs, so findings
-#         are kept in build-asan/fuzz-findings to replay); VELMAR_FUZZ_SECONDS=N explores for
+#         fuzz label's tests replay the corpora and past findings in full), so the run's length
+#         does not depend on the machine's load (its path still varies a little between runs, so
+#         findings are kept in build-asan/fuzz-findings to replay); VELMAR_FUZZ_SECONDS=N explores for
 #         N seconds per target from a random seed instead. New inputs go to a scratch folder,
 #         never into the repository
 #   tsan  build-tsan, ThreadSanitizer: the concurrency tests

@@ -68,7 +68,7 @@ timed "ctest (native tree)" xvfb-run -a --server-args="-screen 0 1920x1080x24" \
   ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$(nproc 2>/dev/null || echo 2)"
 
 # The same tests again under AddressSanitizer, UndefinedBehaviorSanitizer and ThreadSanitizer,
-# and each fuzz target for a minute, in build trees of their own (build-asan, build-tsan).
+# and each fuzz target for half a minute, in build trees of their own (build-asan, build-tsan).
 if skip VELMAR_SKIP_SANITIZERS; then
   echo "test: sanitizer stage skipped (VELMAR_SKIP_SANITIZERS=1)"
 else
