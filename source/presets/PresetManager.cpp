@@ -24,7 +24,8 @@ bool moves (const juce::RangedAudioParameter& p, float normalised)
     return std::abs (normalised - p.getValue()) >= 1.0e-6f;
 }
 
-// Without a message manager nothing else would ever announce a load, so its caller is the one.
+// Without a message manager (a tool, a test) the caller is the only thread there is: it tells the
+// host and the listeners itself.
 bool onMessageThread()
 {
     auto* mm = juce::MessageManager::getInstanceWithoutCreating();
