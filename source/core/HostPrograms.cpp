@@ -28,7 +28,7 @@ void HostPrograms::select (int index)
 
     // No request to the host follows from here: from the host's own thread the wrapper would pass
     // it on as a restart that the host queues for later, by which time the instance may be gone.
-    // The preset manager tells the host from the message thread (see PresetManager.h).
+    // The load tells the host within the host's own call (the thread rule in PresetManager.h).
     presets.load (index);
 }
 } // namespace velmar
