@@ -5,7 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
-#include "core/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #include "editor/Chips.h"
 
-#include "core/JuceCompat.h"
+#include "editor/JuceCompat.h"
 #include "editor/Palette.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "editor/EditorLookAndFeel.h"
 
-#include "core/JuceCompat.h"
+#include "editor/JuceCompat.h"
 #include "editor/Palette.h"
 
 VelmarTwinLookAndFeel::~VelmarTwinLookAndFeel() = default;

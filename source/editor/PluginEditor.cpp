@@ -1,9 +1,9 @@
 #include "editor/PluginEditor.h"
 
 #include "BinaryData.h"
-#include "core/ControlLaws.h"
-#include "core/ParameterTable.h"
-#include "core/PluginProcessor.h"
+#include "model/ControlLaws.h"
+#include "model/ParameterTable.h"
+#include "plugin/PluginProcessor.h"
 #include "editor/Panel.h"
 #include "editor/StoredScale.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/JuceCompat.h"
+#include "editor/JuceCompat.h"
 #include "editor/Palette.h"
 
 namespace velmar

@@ -1,6 +1,6 @@
 #include "editor/Readout.h"
 
-#include "core/JuceCompat.h"
+#include "editor/JuceCompat.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 #include "presets/FactoryPresets.h"
 
-#include "core/ControlLaws.h"
-#include "core/ParameterTable.h"
+#include "model/ControlLaws.h"
+#include "model/ParameterTable.h"
 
 namespace velmar
 {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/XmlInput.h"
+#include "model/XmlInput.h"
 #include "presets/PresetFile.h"
 
 namespace velmar

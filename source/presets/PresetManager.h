@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/ChannelGang.h"
+#include "model/ChannelGang.h"
 #include "presets/FactoryPresets.h"
 
 namespace velmar

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "EditorTestSupport.h"
-#include "core/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 #include "editor/PluginEditor.h"
 
 #include <dlfcn.h>

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "EditorTestSupport.h"
-#include "core/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 #include "editor/ChromeKnob.h"
 #include "editor/Readout.h"
 

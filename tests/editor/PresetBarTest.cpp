@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 #include "editor/PresetBar.h"
 #include "support/PresetTestSupport.h"
 

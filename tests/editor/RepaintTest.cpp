@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "EditorTestSupport.h"
-#include "core/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 #include "editor/Panel.h"
 #include "editor/PluginEditor.h"
 

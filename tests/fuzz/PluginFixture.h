@@ -1,7 +1,7 @@
 #pragma once
 
 #include "FuzzSupport.h"
-#include "core/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 
 namespace velmar::fuzz
 {

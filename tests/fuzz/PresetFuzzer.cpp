@@ -6,7 +6,7 @@
 // Input: NUL-separated pairs of file name and file content, up to four files.
 
 #include "PluginFixture.h"
-#include "core/XmlInput.h"
+#include "model/XmlInput.h"
 
 namespace velmar::fuzz
 {

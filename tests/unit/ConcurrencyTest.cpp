@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 #include "support/PresetTestSupport.h"
 
 namespace juce

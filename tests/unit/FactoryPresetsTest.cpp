@@ -3,8 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include "core/ControlLaws.h"
-#include "core/PluginProcessor.h"
+#include "model/ControlLaws.h"
+#include "plugin/PluginProcessor.h"
 #include "presets/FactoryPresets.h"
 #include "support/PresetTestSupport.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/ChannelGang.h"
-#include "core/PluginProcessor.h"
+#include "model/ChannelGang.h"
+#include "plugin/PluginProcessor.h"
 #include "support/PresetTestSupport.h"
 
 namespace

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 #include "support/PresetTestSupport.h"
 
 namespace

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/ParameterText.h"
-#include "core/PluginProcessor.h"
+#include "model/ParameterText.h"
+#include "plugin/PluginProcessor.h"
 #include "support/ExpectedParameters.h"
 
 namespace

@@ -5,7 +5,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include "core/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 #include "presets/UserFolder.h"
 #include "support/PresetTestSupport.h"
 

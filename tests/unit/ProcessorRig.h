@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "core/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 
 // Drives a processor the way a host does: a negotiated layout, prepareToPlay, and blocks whose
 // buffer holds the main channels followed by the side-chain channels.

@@ -10,7 +10,7 @@
 
 #include <cmath>
 
-#include "core/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 #include "support/PresetTestSupport.h"
 
 namespace

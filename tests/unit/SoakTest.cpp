@@ -14,7 +14,7 @@
 #include <cstdlib>
 
 #include "AllocationProbe.h"
-#include "core/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 #include "support/PresetTestSupport.h"
 
 namespace

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 #include "support/PresetTestSupport.h"
 
 namespace

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/XmlInput.h"
+#include "model/XmlInput.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #include "Artwork.h"
 
-#include "core/JuceCompat.h"
+#include "editor/JuceCompat.h"
 #include "editor/Panel.h"
 
 #include <cmath>

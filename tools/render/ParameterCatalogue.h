@@ -1,7 +1,7 @@
 #pragma once
 
 #include "RenderOptions.h"
-#include "core/ParameterTable.h"
+#include "model/ParameterTable.h"
 
 namespace velmar::render
 {

@@ -2,8 +2,8 @@
 
 #include "ParameterCatalogue.h"
 #include "Spelling.h"
-#include "core/ParameterIds.h"
-#include "core/XmlInput.h"
+#include "model/ParameterIds.h"
+#include "model/XmlInput.h"
 #include "hosting/PluginHost.h"
 #include "presets/PresetFile.h"
 

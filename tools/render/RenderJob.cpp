@@ -5,7 +5,7 @@
 #include "LevelPlot.h"
 #include "ParameterCatalogue.h"
 #include "Presets.h"
-#include "core/ParameterTable.h"
+#include "model/ParameterTable.h"
 #include "presets/PresetFile.h"
 
 namespace velmar::render

@@ -2,7 +2,7 @@
 
 #include "ParameterCatalogue.h"
 #include "Spelling.h"
-#include "core/Utf8Input.h"
+#include "model/Utf8Input.h"
 
 namespace velmar::render
 {

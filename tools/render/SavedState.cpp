@@ -1,6 +1,6 @@
 #include "SavedState.h"
 
-#include "core/XmlInput.h"
+#include "model/XmlInput.h"
 
 namespace velmar::render
 {

@@ -2,7 +2,7 @@
 // writes it as a PNG. The picture comes from the same components the plug-in shows, so it cannot
 // drift from the product; no window is opened.
 
-#include "core/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 #include "editor/PluginEditor.h"
 
 #include <iostream>

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "core/ParameterIds.h"
-#include "core/ParameterRanges.h"
+#include "model/ParameterIds.h"
+#include "model/ParameterRanges.h"
 
 // The one table of the plug-in's parameters: identifier, name, unit, range and mapping, default,
 // display text, and the roles that decide how the rest of the code treats each one. The parameter

@@ -1,4 +1,4 @@
-#include "core/HostPrograms.h"
+#include "plugin/HostPrograms.h"
 
 namespace velmar
 {

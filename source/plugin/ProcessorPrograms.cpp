@@ -1,6 +1,6 @@
 // The host's program list, served by the factory presets.
 
-#include "core/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 
 int VelmarTwinAudioProcessor::getNumPrograms() { return programs.count(); }
 int VelmarTwinAudioProcessor::getCurrentProgram() { return programs.current(); }

@@ -2,7 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
-#include "core/ParameterTable.h"
+#include "model/ParameterTable.h"
 
 // Display texts of the parameters. They ignore the host's maximum-length argument on purpose:
 // every text is short and hosts truncate on their own.

@@ -1,4 +1,4 @@
-#include "core/SidechainMonitor.h"
+#include "plugin/SidechainMonitor.h"
 
 namespace
 {

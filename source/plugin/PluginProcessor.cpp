@@ -1,6 +1,6 @@
-#include "core/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 
-#include "core/ParameterTable.h"
+#include "model/ParameterTable.h"
 #include "editor/PluginEditor.h"
 #include "presets/PresetFile.h"
 

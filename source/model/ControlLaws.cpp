@@ -1,4 +1,4 @@
-#include "core/ControlLaws.h"
+#include "model/ControlLaws.h"
 
 #include <algorithm>
 

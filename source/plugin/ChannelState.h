@@ -5,7 +5,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-#include "core/ParameterIds.h"
+#include "model/ParameterIds.h"
 #include "dsp/TwinEngine.h"
 
 // What the processor keeps per channel between blocks: the detector and gate state, the two

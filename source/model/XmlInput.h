@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Utf8Input.h"
+#include "model/Utf8Input.h"
 
 #include <juce_core/juce_core.h>
 

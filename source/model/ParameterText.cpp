@@ -1,6 +1,6 @@
-#include "core/ParameterText.h"
+#include "model/ParameterText.h"
 
-#include "core/ControlLaws.h"
+#include "model/ControlLaws.h"
 
 namespace velmar::text
 {

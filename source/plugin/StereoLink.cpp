@@ -1,6 +1,6 @@
-#include "core/StereoLink.h"
+#include "plugin/StereoLink.h"
 
-#include "core/ParameterTable.h"
+#include "model/ParameterTable.h"
 
 namespace velmar
 {

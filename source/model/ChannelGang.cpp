@@ -1,4 +1,4 @@
-#include "core/ChannelGang.h"
+#include "model/ChannelGang.h"
 
 #include <cmath>
 

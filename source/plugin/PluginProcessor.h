@@ -2,14 +2,14 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "core/ChannelGang.h"
-#include "core/HostPrograms.h"
-#include "core/ControlLaws.h"
-#include "core/ParameterIds.h"
-#include "core/ChannelState.h"
-#include "core/MeterFeed.h"
-#include "core/SidechainMonitor.h"
-#include "core/StereoLink.h"
+#include "model/ChannelGang.h"
+#include "plugin/HostPrograms.h"
+#include "model/ControlLaws.h"
+#include "model/ParameterIds.h"
+#include "plugin/ChannelState.h"
+#include "model/MeterFeed.h"
+#include "plugin/SidechainMonitor.h"
+#include "plugin/StereoLink.h"
 #include "presets/PresetManager.h"
 
 class VelmarTwinAudioProcessor : public juce::AudioProcessor

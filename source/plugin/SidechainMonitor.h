@@ -2,7 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-#include "core/MeterFeed.h"
+#include "model/MeterFeed.h"
 
 // Follows the side-chain input for the panel's chip: a level that rises at once and falls 3 dB a
 // block, and whether a real signal arrived within the last two seconds. Audio thread only.

@@ -1,7 +1,7 @@
 // The audio side of the processor: routing, per-block settings, the three 20 ms ramps and the
 // values published for the editor. The per-sample work lives in the DSP engine.
 
-#include "core/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 
 namespace
 {

@@ -1,9 +1,9 @@
 // The parameter set as the framework registers it, built row by row from the parameter table.
 
-#include "core/ControlLaws.h"
-#include "core/ParameterTable.h"
-#include "core/ParameterText.h"
-#include "core/PluginProcessor.h"
+#include "model/ControlLaws.h"
+#include "model/ParameterTable.h"
+#include "model/ParameterText.h"
+#include "plugin/PluginProcessor.h"
 
 juce::String VelmarTwinAudioProcessor::pid (const char* base, int channel)
 {

@@ -1,11 +1,11 @@
 // The host's saved state: the parameter tree as XML in the framework's binary envelope, with the
 // current preset and the editor's scale as attributes of its root.
 
-#include "core/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 
 #include <cmath>
 
-#include "core/XmlInput.h"
+#include "model/XmlInput.h"
 
 namespace
 {
