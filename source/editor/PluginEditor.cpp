@@ -3,7 +3,6 @@
 #include "BinaryData.h"
 #include "model/ControlLaws.h"
 #include "model/ParameterTable.h"
-#include "plugin/PluginProcessor.h"
 #include "editor/Panel.h"
 #include "editor/StoredScale.h"
 
@@ -74,14 +73,14 @@ std::atomic<float>& rawValue (juce::AudioProcessorValueTreeState& apvts, const j
 }
 } // namespace
 
-VelmarTwinAudioProcessorEditor::VelmarTwinAudioProcessorEditor (VelmarTwinAudioProcessor& p)
-    : juce::AudioProcessorEditor (p), processorRef (p),
-      presetBar (p.getPresetManager()), switches { &rawValue (p.getParameterState(), velmar::ids::power),
-                                                   &rawValue (p.getParameterState(), velmar::ids::link),
-                                                   { &rawValue (p.getParameterState(), channelId (ids::gate, 0)),
-                                                     &rawValue (p.getParameterState(), channelId (ids::gate, 1)) } }
+VelmarTwinAudioProcessorEditor::VelmarTwinAudioProcessorEditor (EditorContext panelContext)
+    : juce::AudioProcessorEditor (panelContext.parameters.processor), context (std::move (panelContext)),
+      presetBar (context.presets), switches { &rawValue (context.parameters, velmar::ids::power),
+                                              &rawValue (context.parameters, velmar::ids::link),
+                                              { &rawValue (context.parameters, channelId (ids::gate, 0)),
+                                                &rawValue (context.parameters, channelId (ids::gate, 1)) } }
 {
-    auto& apvts = processorRef.getParameterState();
+    auto& apvts = context.parameters;
 
     buttonLitImage = embedded (BinaryData::button_lit_png, BinaryData::button_lit_pngSize);
     buttonUnlitImage = embedded (BinaryData::button_unlit_png, BinaryData::button_unlit_pngSize);
@@ -95,11 +94,11 @@ VelmarTwinAudioProcessorEditor::VelmarTwinAudioProcessorEditor (VelmarTwinAudioP
     addAndMakeVisible (faceplate);
     addAndMakeVisible (presetBar);
 
-    // The chip lives inside the editor, which the processor always outlives.
+    // The chip lives inside the editor, which the processor (and so the meter feed) always outlives.
     sidechainChip = std::make_unique<velmar::SidechainChip> (
         *apvts.getParameter (velmar::ids::scExternal),
-        [&p] { return p.getMeterFeed().sidechainLevelDb.load (std::memory_order_relaxed); },
-        [&p] { return p.getMeterFeed().sidechainPresent.load (std::memory_order_relaxed); });
+        [this] { return context.meters.sidechainLevelDb.load (std::memory_order_relaxed); },
+        [this] { return context.meters.sidechainPresent.load (std::memory_order_relaxed); });
     presetBar.setLeadingChip (sidechainChip.get(), velmar::SidechainChip::widthFor);
 
     linkChip = std::make_unique<velmar::LinkChip> (*apvts.getParameter (velmar::ids::link), linkChipOnTooltip,
@@ -138,7 +137,7 @@ VelmarTwinAudioProcessorEditor::VelmarTwinAudioProcessorEditor (VelmarTwinAudioP
     faceplate.addAndMakeVisible (readout);
 
     // The window only ever opens within the limits the constrainer enforces afterwards.
-    const auto s = velmar::storedScale (apvts.state.getProperty (scaleProperty), minScale, maxScale);
+    const auto s = velmar::storedScale (context.storedScale(), minScale, maxScale);
     setResizable (true, true);
     setResizeLimits (minWidth, minHeight, maxWidth, maxHeight);
     if (auto* c = getConstrainer())
@@ -155,7 +154,7 @@ VelmarTwinAudioProcessorEditor::VelmarTwinAudioProcessorEditor (VelmarTwinAudioP
 
 void VelmarTwinAudioProcessorEditor::buildChannel (int ch)
 {
-    auto& apvts = processorRef.getParameterState();
+    auto& apvts = context.parameters;
     auto& strip = strips[(size_t) ch];
 
     for (int i = 0; i < Panel::knobsPerChannel; ++i)
@@ -226,7 +225,7 @@ void VelmarTwinAudioProcessorEditor::resized()
     faceplate.setTransform (juce::AffineTransform (s, 0.0f, 0.0f, 0.0f, s, (float) faceplateTop * s));
 
     if (scaleReady)
-        processorRef.getParameterState().state.setProperty (scaleProperty, (double) s, nullptr);
+        context.storeScale ((double) s);
 }
 
 void VelmarTwinAudioProcessorEditor::timerCallback() { tickAt (juce::Time::getMillisecondCounterHiRes()); }
@@ -250,7 +249,7 @@ void VelmarTwinAudioProcessorEditor::tick (float dtSeconds)
     for (int ch = 0; ch < Panel::numChannels; ++ch)
     {
         auto& strip = strips[(size_t) ch];
-        const auto& feed = processorRef.getMeterFeed().channels[(size_t) ch];
+        const auto& feed = context.meters.channels[(size_t) ch];
 
         // Rises show at once; falls are slowed so that short peaks stay readable.
         strip.grDisplayDb =

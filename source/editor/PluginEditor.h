@@ -4,6 +4,7 @@
 
 #include "editor/ChromeKnob.h"
 #include "editor/Chips.h"
+#include "editor/EditorContext.h"
 #include "editor/EditorLookAndFeel.h"
 #include "editor/Faceplate.h"
 #include "editor/ImageToggle.h"
@@ -15,8 +16,6 @@
 #include <atomic>
 #include <memory>
 
-class VelmarTwinAudioProcessor;
-
 // The front panel: the preset strip over the faceplate picture, with every control placed on the
 // faceplate at its printed position. The whole panel is laid out once at its logical size and
 // scaled by component transforms, so a resize never moves a control relative to the picture.
@@ -26,7 +25,7 @@ public:
     using LookAndFeel = VelmarTwinLookAndFeel;
     using Faceplate = VelmarTwinFaceplate;
 
-    explicit VelmarTwinAudioProcessorEditor (VelmarTwinAudioProcessor&);
+    explicit VelmarTwinAudioProcessorEditor (EditorContext);
     ~VelmarTwinAudioProcessorEditor() override;
 
     void paint (juce::Graphics&) override;
@@ -48,7 +47,6 @@ public:
     static constexpr int tickIntervalMs = 16;
     static constexpr float meterFallDbPerSecond = 40.0f;
     static constexpr double longestTickSeconds = 0.1;
-    static inline const juce::Identifier scaleProperty { "uiScale" };
 
     Faceplate& getFaceplate() noexcept { return faceplate; }
     velmar::PresetBar& getPresetBar() noexcept { return presetBar; }
@@ -67,7 +65,7 @@ private:
 
     void buildChannel (int channel);
 
-    VelmarTwinAudioProcessor& processorRef;
+    EditorContext context;
     LookAndFeel lnf;
     juce::Image buttonLitImage, buttonGreenImage, buttonUnlitImage, rockerOnImage, rockerOffImage;
     Faceplate faceplate;

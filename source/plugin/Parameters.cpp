@@ -5,13 +5,6 @@
 #include "model/ParameterText.h"
 #include "plugin/PluginProcessor.h"
 
-juce::String VelmarTwinAudioProcessor::pid (const char* base, int channel)
-{
-    return juce::String (base) + (channel == 0 ? "_A" : "_B");
-}
-
-float VelmarTwinAudioProcessor::slopeFromKnob (float knob) { return velmar::laws::slopeFromKnob (knob); }
-
 namespace
 {
 // Hosts key automation by identifier and this version; it stays 1 as long as no parameter's

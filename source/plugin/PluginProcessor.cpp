@@ -1,7 +1,8 @@
 #include "plugin/PluginProcessor.h"
 
-#include "model/ParameterTable.h"
 #include "editor/PluginEditor.h"
+#include "model/ParameterTable.h"
+#include "plugin/SessionState.h"
 #include "presets/PresetFile.h"
 
 namespace
@@ -34,8 +35,9 @@ VelmarTwinAudioProcessor::VelmarTwinAudioProcessor()
                      presetAgnosticIds())
 {
     for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < numChannelParams; ++i)
-            channels[(size_t) c].params[(size_t) i] = apvts.getRawParameterValue (pid (channelParams[i], c));
+        for (int i = 0; i < velmar::ids::numChannelParams; ++i)
+            channels[(size_t) c].params[(size_t) i] =
+                apvts.getRawParameterValue (velmar::params::channelId ((velmar::ids::ChannelParam) i, c));
 
     linkValue = apvts.getRawParameterValue (velmar::ids::link);
     powerValue = apvts.getRawParameterValue (velmar::ids::power);
@@ -53,7 +55,10 @@ bool VelmarTwinAudioProcessor::isMidiEffect() const { return false; }
 
 juce::AudioProcessorEditor* VelmarTwinAudioProcessor::createEditor()
 {
-    return new VelmarTwinAudioProcessorEditor (*this);
+    // The live tree is read each time: a restore replaces it.
+    return new VelmarTwinAudioProcessorEditor ({ apvts, presetManager, meters,
+                                                 [this] { return velmar::session::scale (apvts.state); },
+                                                 [this] (double s) { velmar::session::setScale (apvts.state, s); } });
 }
 bool VelmarTwinAudioProcessor::hasEditor() const { return true; }
 

@@ -45,12 +45,6 @@ public:
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     //==============================================================================
-    static constexpr int numChannelParams = velmar::ids::numChannelParams;
-    static constexpr auto& channelParams = velmar::ids::channelBases;
-    static constexpr float gateOffDbu = velmar::laws::gateOffDbu;
-
-    static juce::String pid (const char* base, int channel);
-    static float slopeFromKnob (float knob);
     static juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
 
     // What the editor, the tools and the tests reach: the parameters, the presets, the values

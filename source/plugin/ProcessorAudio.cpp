@@ -44,7 +44,7 @@ const VelmarTwinAudioProcessor::ChannelControls& VelmarTwinAudioProcessor::readC
 
     auto& s = cache.controls.settings;
     s.thresholdDbfs = velmar::laws::dbfsFromDbu (value (ids::threshold));
-    s.slope = slopeFromKnob (value (ids::ratio));
+    s.slope = velmar::laws::slopeFromKnob (value (ids::ratio));
     s.kneeDb = isOn (ids::hard) ? 0.0f : velmar::laws::softKneeDb;
     s.peakMode = isOn (ids::peak);
     velmar::dsp::setDetectorCoefficients (s, value (ids::attack), value (ids::release), sampleRate);

@@ -6,41 +6,7 @@
 #include <cmath>
 
 #include "model/XmlInput.h"
-
-namespace
-{
-// A NaN value would pass the ranges' clamping and reach the audio path; dropping the value lets
-// the parameter fall back to its default instead.
-void dropNaNValues (juce::XmlElement& root)
-{
-    for (auto* child : root.getChildIterator())
-        if (child->hasAttribute ("value") && std::isnan (child->getDoubleAttribute ("value")))
-            child->removeAttribute ("value");
-}
-
-// The parser keeps an attribute written twice; the tree then reads the first and saves the last,
-// so a host's save and reopen would change the value. Only the first counts.
-void dropRepeatedAttributes (juce::XmlElement& element)
-{
-    juce::StringArray names, values;
-    for (int i = 0; i < element.getNumAttributes(); ++i)
-        if (! names.contains (element.getAttributeName (i)))
-        {
-            names.add (element.getAttributeName (i));
-            values.add (element.getAttributeValue (i));
-        }
-
-    if (names.size() != element.getNumAttributes())
-    {
-        element.removeAllAttributes();
-        for (int i = 0; i < names.size(); ++i)
-            element.setAttribute (names[i], values[i]);
-    }
-
-    for (auto* child : element.getChildIterator())
-        dropRepeatedAttributes (*child);
-}
-} // namespace
+#include "plugin/SessionState.h"
 
 void VelmarTwinAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
@@ -55,7 +21,7 @@ void VelmarTwinAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
                 child.isValid() && ! child.hasProperty ("value"))
                 child.setProperty ("value", ranged->convertFrom0to1 (ranged->getValue()), nullptr);
 
-    velmar::PresetManager::writeSelection (state, presetManager.getSelection());
+    velmar::session::writeSelection (state, presetManager.getSelection());
 
     if (const auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
@@ -74,10 +40,9 @@ void VelmarTwinAudioProcessor::setStateInformation (const void* data, int sizeIn
     for (const auto* child : xml->getChildIterator())
         hasLink = hasLink || child->getStringAttribute ("id") == velmar::ids::link;
 
-    dropRepeatedAttributes (*xml);
-    dropNaNValues (*xml);
+    velmar::session::clean (*xml);
     auto restored = juce::ValueTree::fromXml (*xml);
-    const auto selection = velmar::PresetManager::takeSelectionFrom (restored);
+    const auto selection = velmar::session::takeSelection (restored);
     apvts.replaceState (restored);
 
     // The tree re-binds the parameters itself; this pass makes sure the host hears of every value

@@ -10,8 +10,6 @@ namespace velmar
 {
 namespace
 {
-const juce::Identifier presetNameProperty { "presetName" };
-const juce::Identifier presetIsUserProperty { "presetIsUser" };
 using presetfile::paramTag;
 using presetfile::rootTag;
 
@@ -118,31 +116,6 @@ std::optional<PresetManager::Selection> PresetManager::getSelection() const
 {
     const std::lock_guard<std::mutex> lock (crossThreadLock);
     return selection;
-}
-
-void PresetManager::writeSelection (juce::ValueTree& root, const std::optional<Selection>& s)
-{
-    if (s.has_value())
-    {
-        root.setProperty (presetNameProperty, s->name, nullptr);
-        root.setProperty (presetIsUserProperty, s->isUser, nullptr);
-    }
-    else
-    {
-        root.removeProperty (presetNameProperty, nullptr);
-        root.removeProperty (presetIsUserProperty, nullptr);
-    }
-}
-
-std::optional<PresetManager::Selection> PresetManager::takeSelectionFrom (juce::ValueTree& root)
-{
-    std::optional<Selection> result;
-    if (root.hasProperty (presetNameProperty))
-        result = Selection { root.getProperty (presetNameProperty).toString(),
-                             root.getProperty (presetIsUserProperty, false) };
-    root.removeProperty (presetNameProperty, nullptr);
-    root.removeProperty (presetIsUserProperty, nullptr);
-    return result;
 }
 
 void PresetManager::refresh()

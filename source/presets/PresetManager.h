@@ -53,7 +53,7 @@ public:
 
     using Snapshot = std::vector<std::pair<juce::String, float>>;
 
-    // The preset a saved state names: "presetName" and "presetIsUser" on the state's root.
+    // The preset a saved state names.
     struct Selection
     {
         juce::String name;
@@ -80,11 +80,6 @@ public:
     // The preset last loaded, saved or restored, as the next saved state must name it; nothing
     // for a fresh instance. Safe from any thread, and never waits for the message thread.
     std::optional<Selection> getSelection() const;
-
-    // A saved state's root carries the selection: written on the way out, taken off (so that
-    // this manager stays its only home) on the way in.
-    static void writeSelection (juce::ValueTree& root, const std::optional<Selection>& selection);
-    static std::optional<Selection> takeSelectionFrom (juce::ValueTree& root);
 
     // True when a managed parameter has moved away from the snapshot.
     bool isModified() const;

@@ -121,7 +121,7 @@ TEST (FactoryPresets, EveryRowSetsBothChannelsAlikeAndTheLinkLast)
             for (size_t i = 0; i < 10; ++i)
             {
                 const auto& [id, value] = preset.values[(size_t) ch * 10 + i];
-                EXPECT_EQ (id, VelmarTwinAudioProcessor::pid (bases[i], ch));
+                EXPECT_EQ (id, juce::String (bases[i]) + (ch == 0 ? "_A" : "_B"));
                 EXPECT_EQ (value, expected[i]) << id;
             }
         }

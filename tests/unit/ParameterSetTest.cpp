@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "model/ControlLaws.h"
 #include "model/ParameterText.h"
 #include "plugin/PluginProcessor.h"
 #include "support/ExpectedParameters.h"
@@ -55,31 +56,32 @@ TEST_F (ParameterSet, PerChannelParametersFollowTheChannelTable)
 {
     const auto& params = processor.getParameters();
     for (int channel = 0; channel < 2; ++channel)
-        for (int i = 0; i < P::numChannelParams; ++i)
+        for (int i = 0; i < velmar::ids::numChannelParams; ++i)
         {
-            auto* p = dynamic_cast<juce::RangedAudioParameter*> (params[channel * P::numChannelParams + i]);
-            EXPECT_EQ (p->getParameterID(), P::pid (P::channelParams[i], channel));
+            auto* p = dynamic_cast<juce::RangedAudioParameter*> (params[channel * velmar::ids::numChannelParams + i]);
+            EXPECT_EQ (p->getParameterID(), juce::String (velmar::params::channelId ((velmar::ids::ChannelParam) i, channel)));
         }
 }
 
-TEST (ParameterIds, PidAppendsChannelSuffix)
+TEST (ParameterIds, ChannelIdAppendsChannelSuffix)
 {
-    EXPECT_EQ (P::pid ("gate", 0), "gate_A");
-    EXPECT_EQ (P::pid ("gate", 1), "gate_B");
-    EXPECT_EQ (P::pid ("gate", 7), "gate_B");
-    EXPECT_EQ (P::pid ("gate", -1), "gate_B");
+    using velmar::params::channelId;
+    EXPECT_EQ (channelId (velmar::ids::gate, 0), "gate_A");
+    EXPECT_EQ (channelId (velmar::ids::gate, 1), "gate_B");
+    EXPECT_EQ (channelId (velmar::ids::gate, 7), "gate_B");
+    EXPECT_EQ (channelId (velmar::ids::gate, -1), "gate_B");
 }
 
 TEST (RatioLaw, SlopeHitsEveryAnchorAndClampsOutsideTheKnob)
 {
     const float anchors[] = { 0.0f, 1.0f / 3.0f, 0.5f, 0.75f, 0.875f, 0.95f, 1.0f };
     for (int i = 0; i <= 6; ++i)
-        EXPECT_FLOAT_EQ (P::slopeFromKnob ((float) i / 6.0f), anchors[i]) << "anchor " << i;
+        EXPECT_FLOAT_EQ (velmar::laws::slopeFromKnob ((float) i / 6.0f), anchors[i]) << "anchor " << i;
 
-    EXPECT_EQ (P::slopeFromKnob (-0.001f), 0.0f);
-    EXPECT_EQ (P::slopeFromKnob (-100.0f), 0.0f);
-    EXPECT_EQ (P::slopeFromKnob (1.001f), 1.0f);
-    EXPECT_EQ (P::slopeFromKnob (100.0f), 1.0f);
+    EXPECT_EQ (velmar::laws::slopeFromKnob (-0.001f), 0.0f);
+    EXPECT_EQ (velmar::laws::slopeFromKnob (-100.0f), 0.0f);
+    EXPECT_EQ (velmar::laws::slopeFromKnob (1.001f), 1.0f);
+    EXPECT_EQ (velmar::laws::slopeFromKnob (100.0f), 1.0f);
 }
 
 TEST (RatioLaw, TextsAcrossTheKnob)

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "plugin/PluginProcessor.h"
+#include "plugin/SessionState.h"
 #include "presets/UserFolder.h"
 #include "support/PresetTestSupport.h"
 
@@ -497,7 +498,7 @@ TEST_F (PresetManagerTest, UserInitIsNeverConfusedWithFactoryInit)
             root.setProperty ("presetName", c.name, nullptr);
         if (! c.isUser.isVoid())
             root.setProperty ("presetIsUser", c.isUser, nullptr);
-        presets.syncFromState (velmar::PresetManager::takeSelectionFrom (root));
+        presets.syncFromState (velmar::session::takeSelection (root));
         EXPECT_EQ (presets.getCurrent(), c.expected);
     }
 }

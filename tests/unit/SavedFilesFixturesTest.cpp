@@ -10,6 +10,7 @@
 
 #include <cmath>
 
+#include "model/ParameterTable.h"
 #include "plugin/PluginProcessor.h"
 #include "support/PresetTestSupport.h"
 
@@ -115,7 +116,7 @@ void writeFixtures (const juce::File& folder)
         setPlain (processor, "link", 0.0f);
         for (int i = 0; i < 7; ++i)
             for (int c = 0; c < 2; ++c)
-                setPlain (processor, VelmarTwinAudioProcessor::pid (VelmarTwinAudioProcessor::channelParams[i], c),
+                setPlain (processor, velmar::params::channelId ((velmar::ids::ChannelParam) i, c),
                           plain[i][c]);
         for (const char* id : { "comp_A", "peak_B", "meterOut_A" })
             setPlain (processor, id, 0.0f);

@@ -2,8 +2,9 @@
 // writes it as a PNG. The picture comes from the same components the plug-in shows, so it cannot
 // drift from the product; no window is opened.
 
-#include "plugin/PluginProcessor.h"
 #include "editor/PluginEditor.h"
+#include "plugin/PluginProcessor.h"
+#include "plugin/SessionState.h"
 
 #include <iostream>
 
@@ -26,7 +27,7 @@ int run (const juce::File& output)
     processor.getMeterFeed().channels[0].gateGain = 1.0f;
     processor.getMeterFeed().channels[1].gateGain = 0.25f;
 
-    processor.getParameterState().state.setProperty (VelmarTwinAudioProcessorEditor::scaleProperty, 1.0, nullptr);
+    velmar::session::setScale (processor.getParameterState().state, 1.0);
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
     auto* panel = dynamic_cast<VelmarTwinAudioProcessorEditor*> (editor.get());
     if (panel == nullptr)
