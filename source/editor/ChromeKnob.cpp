@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace velmar
+{
 ChromeKnob::ChromeKnob()
 {
     setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
@@ -115,3 +117,4 @@ void GateKnob::mouseUp (const juce::MouseEvent& e)
     gateRateParam->endChangeGesture();
     altDragging = false;
 }
+} // namespace velmar

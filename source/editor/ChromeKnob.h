@@ -4,6 +4,8 @@
 
 #include <functional>
 
+namespace velmar
+{
 // A panel knob. Its body and scale are printed on the faceplate; the control draws only the
 // pointer (and a focus ring). Shift makes a drag finer by scaling the mouse movement before the
 // slider sees it, so Shift can be pressed or released mid-drag without a jump.
@@ -55,3 +57,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GateKnob)
 };
+} // namespace velmar

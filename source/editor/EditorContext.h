@@ -7,6 +7,8 @@
 #include "model/MeterFeed.h"
 #include "presets/PresetManager.h"
 
+namespace velmar
+{
 // What the panel works with, handed over by the plug-in: the parameters, the presets, the values
 // the audio thread publishes for the meters, and the scale the host's saved state keeps for the
 // window (read as it opens, written as it is resized).
@@ -18,3 +20,4 @@ struct EditorContext
     std::function<juce::var()> storedScale;
     std::function<void (double)> storeScale;
 };
+} // namespace velmar

@@ -3,21 +3,21 @@
 #include "editor/JuceCompat.h"
 #include "editor/Palette.h"
 
-VelmarTwinLookAndFeel::~VelmarTwinLookAndFeel() = default;
+namespace velmar
+{
+EditorLookAndFeel::~EditorLookAndFeel() = default;
 
-juce::Font VelmarTwinLookAndFeel::getSliderPopupFont (juce::Slider&)
+juce::Font EditorLookAndFeel::getSliderPopupFont (juce::Slider&)
 {
     return juce::Font (juce::FontOptions (juce::String(), 16.0f, juce::Font::bold));
 }
 
-int VelmarTwinLookAndFeel::getSliderPopupPlacement (juce::Slider&)
+int EditorLookAndFeel::getSliderPopupPlacement (juce::Slider&)
 {
     // Above, so the bubble never hides the gain-reduction LEDs under the knobs.
     return juce::BubbleComponent::above;
 }
 
-namespace velmar
-{
 void applyPanelColours (juce::LookAndFeel& lnf)
 {
     const juce::Colour panelDark { 0xee0d1116 };

@@ -3,16 +3,17 @@
 #include "BinaryData.h"
 #include "editor/Panel.h"
 
-VelmarTwinFaceplate::VelmarTwinFaceplate()
-    : panelImage (juce::ImageCache::getFromMemory (BinaryData::panel_png, BinaryData::panel_pngSize))
+namespace velmar
+{
+Faceplate::Faceplate() : panelImage (juce::ImageCache::getFromMemory (BinaryData::panel_png, BinaryData::panel_pngSize))
 {
     setSize (Panel::width, Panel::height);
     setOpaque (true);
 }
 
-VelmarTwinFaceplate::~VelmarTwinFaceplate() = default;
+Faceplate::~Faceplate() = default;
 
-void VelmarTwinFaceplate::paint (juce::Graphics& g)
+void Faceplate::paint (juce::Graphics& g)
 {
     // The editor scales the faceplate by a transform, so at any scale but 1 the picture is
     // resampled here; high quality keeps the printed legends crisp.
@@ -20,3 +21,4 @@ void VelmarTwinFaceplate::paint (juce::Graphics& g)
     g.setOpacity (1.0f);
     g.drawImageTransformed (panelImage, juce::AffineTransform(), false);
 }
+} // namespace velmar

@@ -2,14 +2,16 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+namespace velmar
+{
 // The printed front panel: one opaque picture carrying every knob body, scale, legend, well and
 // unlit LED. The controls above it draw only what moves or lights. The editor exposes it as
 // VelmarTwinAudioProcessorEditor::Faceplate.
-class VelmarTwinFaceplate : public juce::Component
+class Faceplate : public juce::Component
 {
 public:
-    VelmarTwinFaceplate();
-    ~VelmarTwinFaceplate() override;
+    Faceplate();
+    ~Faceplate() override;
 
     void paint (juce::Graphics&) override;
 
@@ -18,5 +20,6 @@ public:
 private:
     juce::Image panelImage;
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelmarTwinFaceplate)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Faceplate)
 };
+} // namespace velmar

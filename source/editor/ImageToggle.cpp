@@ -1,5 +1,7 @@
 #include "editor/ImageToggle.h"
 
+namespace velmar
+{
 ImageToggle::ImageToggle (const juce::Image* on, const juce::Image* off) : onImage (on), offImage (off)
 {
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
@@ -22,3 +24,4 @@ void ImageToggle::paintButton (juce::Graphics& g, bool, bool down)
         g.fillRect (2, 2, juce::jmax (0, getWidth() - 4), juce::jmax (0, getHeight() - 4));
     }
 }
+} // namespace velmar

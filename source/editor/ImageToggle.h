@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+namespace velmar
+{
 // A faceplate push button or rocker: shows one of two pictures, each exactly the size of the
 // button, and sinks one pixel under a dark film while held down.
 class ImageToggle : public juce::ToggleButton
@@ -19,3 +21,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ImageToggle)
 };
+} // namespace velmar

@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+namespace velmar
+{
 namespace
 {
 bool movedBy (float a, float b, float tolerance) { return ! (std::abs (a - b) < tolerance); }
@@ -180,3 +182,4 @@ void LedLayer::paint (juce::Graphics& g)
             juce::AffineTransform::translation ((float) Panel::linkLampImageX, (float) Panel::linkLampImageY));
     }
 }
+} // namespace velmar

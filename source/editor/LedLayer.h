@@ -4,6 +4,8 @@
 
 #include <array>
 
+namespace velmar
+{
 // Everything the LED overlay shows. The editor builds one per meter tick and hands it to the
 // layer only when it differs visibly from what is shown.
 struct LedState
@@ -52,3 +54,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LedLayer)
 };
+} // namespace velmar

@@ -2,6 +2,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+namespace velmar
+{
 // Where everything sits on the faceplate, in its unscaled 1656 x 256 pixel coordinates. The
 // artwork generator prints knobs, wells and unlit LEDs at these points and the editor places its
 // controls and lit LEDs at the same ones, so the two can never drift apart.
@@ -112,3 +114,4 @@ inline juce::Point<float> gateLensCentre (int channel)
     return { gateLed[channel][0] + 0.5f, gateLed[channel][1] + 0.5f };
 }
 } // namespace Panel
+} // namespace velmar

@@ -6,6 +6,8 @@
 #include "editor/Panel.h"
 #include "editor/StoredScale.h"
 
+namespace velmar
+{
 namespace
 {
 namespace ids = velmar::ids;
@@ -266,3 +268,4 @@ void VelmarTwinAudioProcessorEditor::tick (float dtSeconds)
     if (LedState::differsVisibly (ledLayer.state, next))
         ledLayer.show (next);
 }
+} // namespace velmar

@@ -16,14 +16,16 @@
 #include <atomic>
 #include <memory>
 
+namespace velmar
+{
 // The front panel: the preset strip over the faceplate picture, with every control placed on the
 // faceplate at its printed position. The whole panel is laid out once at its logical size and
 // scaled by component transforms, so a resize never moves a control relative to the picture.
 class VelmarTwinAudioProcessorEditor : public juce::AudioProcessorEditor, public juce::Timer
 {
 public:
-    using LookAndFeel = VelmarTwinLookAndFeel;
-    using Faceplate = VelmarTwinFaceplate;
+    using LookAndFeel = EditorLookAndFeel;
+    using Faceplate = velmar::Faceplate;
 
     explicit VelmarTwinAudioProcessorEditor (EditorContext);
     ~VelmarTwinAudioProcessorEditor() override;
@@ -95,3 +97,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelmarTwinAudioProcessorEditor)
 };
+} // namespace velmar

@@ -2,6 +2,8 @@
 
 #include "editor/JuceCompat.h"
 
+namespace velmar
+{
 namespace
 {
 juce::Font readoutFont() { return juce::Font (juce::FontOptions (juce::String(), 15.0f, juce::Font::bold)); }
@@ -54,3 +56,4 @@ void Readout::paint (juce::Graphics& g)
     g.setFont (readoutFont());
     g.drawText (text, getLocalBounds().toFloat(), juce::Justification::centred, true);
 }
+} // namespace velmar

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+namespace velmar
+{
 // A small value bubble on the faceplate: shown by the gate knobs' rate drag and the STEREO LINK
 // button, it holds for 1.2 s after the last show and then fades out over 0.4 s. It is always a
 // visible child and only its alpha changes; it never takes mouse clicks.
@@ -33,3 +35,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Readout)
 };
+} // namespace velmar

@@ -3,6 +3,8 @@
 #include <array>
 #include <atomic>
 
+namespace velmar
+{
 // What the audio thread publishes for the editor: per channel the gain reduction and gate gain
 // at the end of every non-empty block, and the side-chain's level and presence. Each field is
 // independent: a reader may see values of different blocks, which the meters do not mind.
@@ -20,3 +22,4 @@ struct MeterFeed
     std::atomic<float> sidechainLevelDb { silentSidechainDb };
     std::atomic<bool> sidechainPresent { false };
 };
+} // namespace velmar

@@ -8,6 +8,8 @@
 #include "model/ParameterIds.h"
 #include "dsp/TwinEngine.h"
 
+namespace velmar
+{
 // What the processor keeps per channel between blocks: the detector and gate state, the two
 // 20 ms ramps of the compressor path, and where to read the channel's parameters.
 struct ChannelState
@@ -23,3 +25,4 @@ struct ChannelState
     }
     bool isOn (velmar::ids::ChannelParam which) const noexcept { return value (which) > 0.5f; }
 };
+} // namespace velmar

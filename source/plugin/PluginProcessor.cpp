@@ -56,9 +56,9 @@ bool VelmarTwinAudioProcessor::isMidiEffect() const { return false; }
 juce::AudioProcessorEditor* VelmarTwinAudioProcessor::createEditor()
 {
     // The live tree is read each time: a restore replaces it.
-    return new VelmarTwinAudioProcessorEditor ({ apvts, presetManager, meters,
-                                                 [this] { return velmar::session::scale (apvts.state); },
-                                                 [this] (double s) { velmar::session::setScale (apvts.state, s); } });
+    return new velmar::VelmarTwinAudioProcessorEditor (
+        { apvts, presetManager, meters, [this] { return velmar::session::scale (apvts.state); },
+          [this] (double s) { velmar::session::setScale (apvts.state, s); } });
 }
 bool VelmarTwinAudioProcessor::hasEditor() const { return true; }
 

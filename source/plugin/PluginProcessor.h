@@ -53,8 +53,8 @@ public:
     const juce::AudioProcessorValueTreeState& getParameterState() const noexcept { return apvts; }
     velmar::PresetManager& getPresetManager() noexcept { return presetManager; }
     const velmar::PresetManager& getPresetManager() const noexcept { return presetManager; }
-    MeterFeed& getMeterFeed() noexcept { return meters; }
-    const MeterFeed& getMeterFeed() const noexcept { return meters; }
+    velmar::MeterFeed& getMeterFeed() noexcept { return meters; }
+    const velmar::MeterFeed& getMeterFeed() const noexcept { return meters; }
     velmar::ChannelGang& getGang() noexcept { return stereoLink.getGang(); }
 
 private:
@@ -63,19 +63,19 @@ private:
     juce::AudioProcessorValueTreeState apvts;
     velmar::PresetManager presetManager;
     velmar::HostPrograms programs { presetManager };
-    MeterFeed meters;
-    std::array<ChannelState, 2> channels;
+    velmar::MeterFeed meters;
+    std::array<velmar::ChannelState, 2> channels;
     std::atomic<float>* linkValue = nullptr;
     std::atomic<float>* powerValue = nullptr;
     std::atomic<float>* scExternalValue = nullptr;
-    SidechainMonitor sidechainMonitor;
+    velmar::SidechainMonitor sidechainMonitor;
     juce::SmoothedValue<float> powerRamp { 0.0f };
     double sampleRate = 48000.0;
     velmar::StereoLink stereoLink { apvts, presetManager };
 
     static BusesProperties defaultBuses();
 
-    SidechainMonitor::Routing routeSidechain (int bufferChannels, int numSamples) const noexcept;
+    velmar::SidechainMonitor::Routing routeSidechain (int bufferChannels, int numSamples) const noexcept;
 
     // One channel's controls as a block uses them.
     struct ChannelControls

@@ -86,9 +86,10 @@ void VelmarTwinAudioProcessor::prepareToPlay (double newSampleRate, int)
 
 void VelmarTwinAudioProcessor::releaseResources() {}
 
-SidechainMonitor::Routing VelmarTwinAudioProcessor::routeSidechain (int bufferChannels, int numSamples) const noexcept
+velmar::SidechainMonitor::Routing VelmarTwinAudioProcessor::routeSidechain (int bufferChannels,
+                                                                            int numSamples) const noexcept
 {
-    SidechainMonitor::Routing sc;
+    velmar::SidechainMonitor::Routing sc;
     if (auto* bus = getBusCount (true) > 1 ? getBus (true, 1) : nullptr)
         sc.layoutChannels = bus->getNumberOfChannels();
 

@@ -1,5 +1,7 @@
 #include "plugin/SidechainMonitor.h"
 
+namespace velmar
+{
 namespace
 {
 constexpr float fallPerBlockDb = 3.0f;
@@ -44,3 +46,4 @@ void SidechainMonitor::update (const juce::AudioBuffer<float>& buffer, const Rou
     const auto hold = sampleRate > 0.0 ? (juce::int64) (holdSeconds * sampleRate) : juce::int64 (96000);
     feed.sidechainPresent.store (sc.connected && samplesSinceSignal < hold, std::memory_order_relaxed);
 }
+} // namespace velmar

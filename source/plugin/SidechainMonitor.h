@@ -4,6 +4,8 @@
 
 #include "model/MeterFeed.h"
 
+namespace velmar
+{
 // Follows the side-chain input for the panel's chip: a level that rises at once and falls 3 dB a
 // block, and whether a real signal arrived within the last two seconds. Audio thread only.
 class SidechainMonitor
@@ -25,3 +27,4 @@ private:
     // Starts far in the past so that a fresh instance reports no side-chain signal.
     juce::int64 samplesSinceSignal = juce::int64 (1) << 30;
 };
+} // namespace velmar

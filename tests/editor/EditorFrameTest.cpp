@@ -19,7 +19,7 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 
 namespace
 {
-using Editor = VelmarTwinAudioProcessorEditor;
+using Editor = velmar::VelmarTwinAudioProcessorEditor;
 
 const juce::Identifier uiScale { "uiScale" };
 
@@ -242,7 +242,7 @@ TEST_F (EditorFrame, EveryControlSitsAtItsPrintedPlaceInStackingOrderAndIsBoundT
 
         if (c.kind == Kind::toggle)
         {
-            auto* toggle = dynamic_cast<ImageToggle*> (child);
+            auto* toggle = dynamic_cast<velmar::ImageToggle*> (child);
             ASSERT_NE (toggle, nullptr);
             for (const auto on : { true, false, true })
             {
@@ -252,9 +252,9 @@ TEST_F (EditorFrame, EveryControlSitsAtItsPrintedPlaceInStackingOrderAndIsBoundT
             continue;
         }
 
-        auto* knob = dynamic_cast<ChromeKnob*> (child);
+        auto* knob = dynamic_cast<velmar::ChromeKnob*> (child);
         ASSERT_NE (knob, nullptr);
-        EXPECT_EQ (dynamic_cast<GateKnob*> (child) != nullptr, c.kind == Kind::gateKnob);
+        EXPECT_EQ (dynamic_cast<velmar::GateKnob*> (child) != nullptr, c.kind == Kind::gateKnob);
         EXPECT_EQ (knob->getTitle(), p.getName (32));
 
         for (const auto normalised : { 0.0f, 0.37f, 1.0f })
@@ -451,7 +451,7 @@ TEST_F (EditorFrame, OnlyAClickOnTheLinkButtonReportsItInTheReadout)
     setSwitch ("link", false);
     auto editor = open();
     auto& readout = editor->getReadout();
-    auto* linkButton = dynamic_cast<ImageToggle*> (editor->getFaceplate().getChildComponent (18));
+    auto* linkButton = dynamic_cast<velmar::ImageToggle*> (editor->getFaceplate().getChildComponent (18));
     ASSERT_NE (linkButton, nullptr);
     auto& button = *linkButton;
     ASSERT_EQ (button.getBounds(), juce::Rectangle<int> (811, 140, 36, 40));
@@ -492,7 +492,7 @@ TEST_F (EditorFrame, TheGateKnobsReportAtTheirTopCentre)
     const int gateKnobs[] = { 5, 14 };
     for (const auto index : gateKnobs)
     {
-        auto* knob = dynamic_cast<GateKnob*> (faceplate.getChildComponent (index));
+        auto* knob = dynamic_cast<velmar::GateKnob*> (faceplate.getChildComponent (index));
         ASSERT_NE (knob, nullptr);
         ASSERT_TRUE (knob->onReadout != nullptr);
         knob->onReadout ("GATE RATE 50 ms");

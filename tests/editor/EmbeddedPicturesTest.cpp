@@ -25,17 +25,18 @@ struct Picture
 
 // Every picture is made at exactly the size of the control or LED slot that draws it unscaled.
 const Picture pictures[] = {
-    { "panel_png", "panel.png", BinaryData::panel_png, BinaryData::panel_pngSize, Panel::width, Panel::height, false },
+    { "panel_png", "panel.png", BinaryData::panel_png, BinaryData::panel_pngSize, velmar::Panel::width,
+      velmar::Panel::height, false },
     { "button_lit_png", "button_lit.png", BinaryData::button_lit_png, BinaryData::button_lit_pngSize,
-      Panel::buttonWidth, Panel::buttonHeight, false },
+      velmar::Panel::buttonWidth, velmar::Panel::buttonHeight, false },
     { "button_unlit_png", "button_unlit.png", BinaryData::button_unlit_png, BinaryData::button_unlit_pngSize,
-      Panel::buttonWidth, Panel::buttonHeight, false },
+      velmar::Panel::buttonWidth, velmar::Panel::buttonHeight, false },
     { "button_green_png", "button_green.png", BinaryData::button_green_png, BinaryData::button_green_pngSize,
-      Panel::buttonWidth, Panel::buttonHeight, false },
-    { "rocker_on_png", "rocker_on.png", BinaryData::rocker_on_png, BinaryData::rocker_on_pngSize, Panel::rockerWidth,
-      Panel::rockerHeight, false },
+      velmar::Panel::buttonWidth, velmar::Panel::buttonHeight, false },
+    { "rocker_on_png", "rocker_on.png", BinaryData::rocker_on_png, BinaryData::rocker_on_pngSize,
+      velmar::Panel::rockerWidth, velmar::Panel::rockerHeight, false },
     { "rocker_off_png", "rocker_off.png", BinaryData::rocker_off_png, BinaryData::rocker_off_pngSize,
-      Panel::rockerWidth, Panel::rockerHeight, false },
+      velmar::Panel::rockerWidth, velmar::Panel::rockerHeight, false },
     { "led_red_on_png", "led_red_on.png", BinaryData::led_red_on_png, BinaryData::led_red_on_pngSize, 33, 33, true },
     { "led_yellow_on_png", "led_yellow_on.png", BinaryData::led_yellow_on_png, BinaryData::led_yellow_on_pngSize, 33,
       33, true },
@@ -119,10 +120,10 @@ bool printedKnobCentredAt (const juce::Image& plate, juce::Point<float> c)
 TEST (Faceplate, EveryKnobCentreFallsOnItsPrintedKnob)
 {
     const auto plate = faceplateImage();
-    for (int ch = 0; ch < Panel::numChannels; ++ch)
-        for (int i = 0; i < Panel::knobsPerChannel; ++i)
+    for (int ch = 0; ch < velmar::Panel::numChannels; ++ch)
+        for (int i = 0; i < velmar::Panel::knobsPerChannel; ++i)
         {
-            const juce::Point<float> c (Panel::knob[ch][i][0], Panel::knob[ch][i][1]);
+            const juce::Point<float> c (velmar::Panel::knob[ch][i][0], velmar::Panel::knob[ch][i][1]);
             SCOPED_TRACE ("channel " + std::to_string (ch) + " knob " + std::to_string (i));
             EXPECT_TRUE (printedKnobCentredAt (plate, c));
             // The check is sharp enough to notice a knob printed four pixels away.
@@ -178,15 +179,17 @@ TEST (Faceplate, EveryLedCentreFallsOnItsPrintedLensInItsColour)
 {
     const auto plate = faceplateImage();
     const Lens ladderLens[] = { Lens::red, Lens::amber, Lens::green };
-    for (int ch = 0; ch < Panel::numChannels; ++ch)
+    for (int ch = 0; ch < velmar::Panel::numChannels; ++ch)
     {
-        for (int i = 0; i < Panel::numLadderLeds; ++i)
+        for (int i = 0; i < velmar::Panel::numLadderLeds; ++i)
         {
-            SCOPED_TRACE ("channel " + std::to_string (ch) + ", " + std::to_string ((int) Panel::grDb[i]) + " dB");
-            EXPECT_TRUE (printedLensAt (plate, Panel::ladderLensCentre (ch, i), ladderLens[Panel::grColour[i]]));
+            SCOPED_TRACE ("channel " + std::to_string (ch) + ", " + std::to_string ((int) velmar::Panel::grDb[i])
+                          + " dB");
+            EXPECT_TRUE (
+                printedLensAt (plate, velmar::Panel::ladderLensCentre (ch, i), ladderLens[velmar::Panel::grColour[i]]));
         }
         SCOPED_TRACE ("gate lamp of channel " + std::to_string (ch));
-        EXPECT_TRUE (printedLensAt (plate, Panel::gateLensCentre (ch), Lens::smoked));
+        EXPECT_TRUE (printedLensAt (plate, velmar::Panel::gateLensCentre (ch), Lens::smoked));
     }
 }
 
@@ -204,27 +207,27 @@ TEST (Faceplate, WellsHoldTheDarkPicturesExactlyWhereTheButtonsSit)
         return true;
     };
 
-    for (int ch = 0; ch < Panel::numChannels; ++ch)
-        for (int i = 0; i < Panel::buttonsPerChannel; ++i)
-            EXPECT_TRUE (printedAt (unlit, Panel::buttonBounds (ch, i))) << "channel " << ch << " button " << i;
-    EXPECT_TRUE (printedAt (unlit, Panel::linkButtonBounds()));
-    EXPECT_TRUE (printedAt (rockerOn, Panel::powerButtonBounds()));
+    for (int ch = 0; ch < velmar::Panel::numChannels; ++ch)
+        for (int i = 0; i < velmar::Panel::buttonsPerChannel; ++i)
+            EXPECT_TRUE (printedAt (unlit, velmar::Panel::buttonBounds (ch, i))) << "channel " << ch << " button " << i;
+    EXPECT_TRUE (printedAt (unlit, velmar::Panel::linkButtonBounds()));
+    EXPECT_TRUE (printedAt (rockerOn, velmar::Panel::powerButtonBounds()));
 
     // The dark link lamp sits under the lit one: green, and dim.
-    const auto lamp = pixelAt (plate, { Panel::linkLamp[0], Panel::linkLamp[1] });
+    const auto lamp = pixelAt (plate, { velmar::Panel::linkLamp[0], velmar::Panel::linkLamp[1] });
     EXPECT_GT (lamp.getGreen(), lamp.getRed() + 8);
     EXPECT_LT (luminance (lamp), 60.0f);
 }
 
 TEST (Faceplate, DrawsItsPicturePixelForPixelAndOpaque)
 {
-    VelmarTwinFaceplate faceplate;
-    EXPECT_EQ (faceplate.getBounds(), juce::Rectangle<int> (0, 0, Panel::width, Panel::height));
+    velmar::Faceplate faceplate;
+    EXPECT_EQ (faceplate.getBounds(), juce::Rectangle<int> (0, 0, velmar::Panel::width, velmar::Panel::height));
     EXPECT_TRUE (faceplate.isOpaque());
 
     const auto shown = velmar::test::snapshot (faceplate);
     const auto plate = faceplateImage();
-    for (int y = 0; y < Panel::height; y += 3)
-        for (int x = 0; x < Panel::width; x += 3)
+    for (int y = 0; y < velmar::Panel::height; y += 3)
+        for (int x = 0; x < velmar::Panel::width; x += 3)
             ASSERT_EQ (shown.getPixelAt (x, y).getARGB(), plate.getPixelAt (x, y).getARGB()) << x << ", " << y;
 }

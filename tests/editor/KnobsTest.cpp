@@ -15,7 +15,7 @@ using velmar::test::mouseEvent;
 // A bare knob over a 0 ... 1 range, so its value is its normalised position.
 struct KnobRig
 {
-    explicit KnobRig (ChromeKnob& k, double start = 0.2) : knob (k)
+    explicit KnobRig (velmar::ChromeKnob& k, double start = 0.2) : knob (k)
     {
         knob.setRange (0.0, 1.0, 0.0);
         knob.setValue (start, juce::dontSendNotification);
@@ -42,11 +42,11 @@ struct KnobRig
         knob.mouseUp (mouseEvent (knob, last, down, held (0)));
     }
 
-    ChromeKnob& knob;
+    velmar::ChromeKnob& knob;
 };
 
 // The pointer's direction, read from the bright pixels it draws: degrees clockwise from up.
-double drawnPointerAngle (ChromeKnob& knob)
+double drawnPointerAngle (velmar::ChromeKnob& knob)
 {
     const auto image = velmar::test::snapshot (knob);
     double sx = 0.0, sy = 0.0, n = 0.0;
@@ -66,7 +66,7 @@ double drawnPointerAngle (ChromeKnob& knob)
 
 TEST (ChromeKnob, PointerSweepsFromMinus147ThroughUpToPlus147Degrees)
 {
-    ChromeKnob knob;
+    velmar::ChromeKnob knob;
     KnobRig rig (knob);
     struct Case
     {
@@ -81,7 +81,7 @@ TEST (ChromeKnob, PointerSweepsFromMinus147ThroughUpToPlus147Degrees)
 
 TEST (ChromeKnob, OnlyTheRoundKnobReactsToTheMouse)
 {
-    ChromeKnob knob;
+    velmar::ChromeKnob knob;
     KnobRig rig (knob);
     struct Case
     {
@@ -119,7 +119,7 @@ TEST (ChromeKnob, DragOf110PixelsMovesHalfTheRangeAndShiftMakesItFine)
     };
     for (const auto& c : cases)
     {
-        ChromeKnob knob;
+        velmar::ChromeKnob knob;
         KnobRig rig (knob, 0.2);
         rig.drag (c.path);
         EXPECT_NEAR (knob.getValue() - 0.2, c.moved, 1e-4) << c.what;
@@ -135,7 +135,7 @@ class GateKnobTest : public ::testing::Test
 protected:
     VelmarTwinAudioProcessor processor;
     juce::RangedAudioParameter& rate = *processor.getParameterState().getParameter ("gateRate_A");
-    GateKnob knob { &rate };
+    velmar::GateKnob knob { &rate };
     KnobRig rig { knob, 0.3 };
     juce::StringArray readouts;
 
@@ -211,7 +211,7 @@ TEST_F (GateKnobTest, WithoutAReadoutTheRateStillChanges)
 //==============================================================================
 TEST (Readout, BubbleSitsAboveThePointAndNeverTakesClicks)
 {
-    Readout readout;
+    velmar::Readout readout;
     EXPECT_EQ (readout.getAlpha(), 0.0f);
     bool self = true, children = true;
     readout.getInterceptsMouseClicks (self, children);
@@ -248,7 +248,7 @@ TEST (Readout, HoldsForOnePointTwoSecondsThenFadesOverPointFour)
     };
     for (const auto& c : cases)
     {
-        Readout readout;
+        velmar::Readout readout;
         readout.show ("GATE RATE 50 ms", { 100, 100 });
         readout.fadeAt (readout.getShownAtMs() + c.seconds * 1000.0);
         EXPECT_NEAR (readout.getAlpha(), c.alpha, 1.0f / 255.0f) << c.seconds << " s";
@@ -258,7 +258,7 @@ TEST (Readout, HoldsForOnePointTwoSecondsThenFadesOverPointFour)
 
 TEST (Readout, ASecondShowRestartsTheHold)
 {
-    Readout readout;
+    velmar::Readout readout;
     readout.show ("STEREO LINK: A and B move together", { 829, 254 });
     const auto first = readout.getShownAtMs();
     readout.fadeAt (first + 1000.0);

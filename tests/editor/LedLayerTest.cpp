@@ -15,11 +15,11 @@ using velmar::test::pixelAt;
 class LedLayerTest : public ::testing::Test
 {
 protected:
-    LedLayer layer;
+    velmar::LedLayer layer;
 
-    void SetUp() override { layer.setBounds (Panel::ledLayerBounds()); }
+    void SetUp() override { layer.setBounds (velmar::Panel::ledLayerBounds()); }
 
-    juce::Image show (const LedState& s)
+    juce::Image show (const velmar::LedState& s)
     {
         layer.state = s;
         return velmar::test::snapshot (layer);
@@ -31,9 +31,9 @@ protected:
     static std::set<int> litLadder (const juce::Image& image, int ch)
     {
         std::set<int> lit;
-        for (int i = 0; i < Panel::numLadderLeds; ++i)
-            if (litAt (image, Panel::ladderLensCentre (ch, i)))
-                lit.insert ((int) Panel::grDb[i]);
+        for (int i = 0; i < velmar::Panel::numLadderLeds; ++i)
+            if (litAt (image, velmar::Panel::ladderLensCentre (ch, i)))
+                lit.insert ((int) velmar::Panel::grDb[i]);
         return lit;
     }
 };
@@ -59,9 +59,9 @@ TEST_F (LedLayerTest, GainReductionLightsTheLadderFromTheRightWithHalfAStepOfGra
     for (const auto& c : cases)
     {
         // Each channel on its own, the other idle: the ladders never bleed into each other.
-        for (int ch = 0; ch < Panel::numChannels; ++ch)
+        for (int ch = 0; ch < velmar::Panel::numChannels; ++ch)
         {
-            LedState s;
+            velmar::LedState s;
             s.gainReductionDb[(size_t) ch] = c.db;
             const auto image = show (s);
             EXPECT_EQ (litLadder (image, ch), c.lit) << c.db << " dB on channel " << ch;
@@ -72,17 +72,17 @@ TEST_F (LedLayerTest, GainReductionLightsTheLadderFromTheRightWithHalfAStepOfGra
 
 TEST_F (LedLayerTest, LitLaddersShowTheirLensColours)
 {
-    LedState s;
+    velmar::LedState s;
     s.gainReductionDb = { 30.0f, 30.0f };
     const auto image = show (s);
-    for (int ch = 0; ch < Panel::numChannels; ++ch)
-        for (int i = 0; i < Panel::numLadderLeds; ++i)
+    for (int ch = 0; ch < velmar::Panel::numChannels; ++ch)
+        for (int i = 0; i < velmar::Panel::numLadderLeds; ++i)
         {
             // Off the white-hot core, where the hue is saturated.
-            const auto p = pixelAt (image, Panel::ladderLensCentre (ch, i).translated (3.5f, 3.5f));
+            const auto p = pixelAt (image, velmar::Panel::ladderLensCentre (ch, i).translated (3.5f, 3.5f));
             const int r = p.getRed(), g = p.getGreen(), b = p.getBlue();
-            SCOPED_TRACE (std::to_string ((int) Panel::grDb[i]) + " dB on channel " + std::to_string (ch));
-            switch (Panel::grColour[i])
+            SCOPED_TRACE (std::to_string ((int) velmar::Panel::grDb[i]) + " dB on channel " + std::to_string (ch));
+            switch (velmar::Panel::grColour[i])
             {
                 case 0: EXPECT_TRUE (r > g + 60 && r > b + 60); break;
                 case 1: EXPECT_TRUE (r > b + 60 && g > b + 60); break;
@@ -93,7 +93,7 @@ TEST_F (LedLayerTest, LitLaddersShowTheirLensColours)
 
 TEST_F (LedLayerTest, PowerOffDrawsNothingWhateverElseIsLit)
 {
-    LedState s;
+    velmar::LedState s;
     s.powerOn = false;
     s.linkOn = true;
     s.gainReductionDb = { 40.0f, 40.0f };
@@ -109,14 +109,14 @@ TEST_F (LedLayerTest, GateLampCrossFadesFromRedToGreenWithTheGateGain)
 {
     // (green - red) at the lamp's centre tells which layers a user sees.
     auto greenOverRed = [this] (bool enabled, float gain, int ch) {
-        LedState s;
+        velmar::LedState s;
         s.gateEnabled[(size_t) ch] = enabled;
         s.gateGain[(size_t) ch] = gain;
-        const auto p = pixelAt (show (s), Panel::gateLensCentre (ch).translated (3.5f, 3.5f));
+        const auto p = pixelAt (show (s), velmar::Panel::gateLensCentre (ch).translated (3.5f, 3.5f));
         return std::make_pair (p.getAlpha(), p.getGreen() - p.getRed());
     };
 
-    for (int ch = 0; ch < Panel::numChannels; ++ch)
+    for (int ch = 0; ch < velmar::Panel::numChannels; ++ch)
     {
         SCOPED_TRACE ("channel " + std::to_string (ch));
         const auto open = greenOverRed (true, 1.0f, ch);
@@ -138,8 +138,8 @@ TEST_F (LedLayerTest, GateLampCrossFadesFromRedToGreenWithTheGateGain)
 
 TEST_F (LedLayerTest, LinkLampLightsWithLinkAndPowerOnly)
 {
-    const juce::Point<float> lamp (Panel::linkLamp[0], Panel::linkLamp[1]);
-    LedState s;
+    const juce::Point<float> lamp (velmar::Panel::linkLamp[0], velmar::Panel::linkLamp[1]);
+    velmar::LedState s;
     s.linkOn = true;
     const auto lit = pixelAt (show (s), lamp);
     EXPECT_EQ (lit.getAlpha(), 255);
@@ -162,29 +162,29 @@ TEST (LedState, RepaintsOnlyWhenAValueMovesPastItsTolerance)
     struct Case
     {
         const char* what;
-        void (*change) (LedState&);
+        void (*change) (velmar::LedState&);
         bool repaint;
     };
     const Case cases[] = {
-        { "nothing", [] (LedState&) {}, false },
-        { "gain reduction +0.04 dB", [] (LedState& s) { s.gainReductionDb[0] += 0.04f; }, false },
-        { "gain reduction +0.06 dB", [] (LedState& s) { s.gainReductionDb[1] += 0.06f; }, true },
-        { "gain reduction -0.06 dB", [] (LedState& s) { s.gainReductionDb[0] -= 0.06f; }, true },
+        { "nothing", [] (velmar::LedState&) {}, false },
+        { "gain reduction +0.04 dB", [] (velmar::LedState& s) { s.gainReductionDb[0] += 0.04f; }, false },
+        { "gain reduction +0.06 dB", [] (velmar::LedState& s) { s.gainReductionDb[1] += 0.06f; }, true },
+        { "gain reduction -0.06 dB", [] (velmar::LedState& s) { s.gainReductionDb[0] -= 0.06f; }, true },
         { "gain reduction unreadable",
-          [] (LedState& s) { s.gainReductionDb[1] = std::numeric_limits<float>::quiet_NaN(); }, true },
-        { "gate gain -0.009", [] (LedState& s) { s.gateGain[0] -= 0.009f; }, false },
-        { "gate gain -0.011", [] (LedState& s) { s.gateGain[1] -= 0.011f; }, true },
-        { "gate switched on", [] (LedState& s) { s.gateEnabled[1] = true; }, true },
-        { "power off", [] (LedState& s) { s.powerOn = false; }, true },
-        { "link on", [] (LedState& s) { s.linkOn = true; }, true },
+          [] (velmar::LedState& s) { s.gainReductionDb[1] = std::numeric_limits<float>::quiet_NaN(); }, true },
+        { "gate gain -0.009", [] (velmar::LedState& s) { s.gateGain[0] -= 0.009f; }, false },
+        { "gate gain -0.011", [] (velmar::LedState& s) { s.gateGain[1] -= 0.011f; }, true },
+        { "gate switched on", [] (velmar::LedState& s) { s.gateEnabled[1] = true; }, true },
+        { "power off", [] (velmar::LedState& s) { s.powerOn = false; }, true },
+        { "link on", [] (velmar::LedState& s) { s.linkOn = true; }, true },
     };
     for (const auto& c : cases)
     {
-        LedState shown;
+        velmar::LedState shown;
         shown.gainReductionDb = { 6.0f, 6.0f };
         shown.gateGain = { 0.5f, 0.5f };
         auto next = shown;
         c.change (next);
-        EXPECT_EQ (LedState::differsVisibly (shown, next), c.repaint) << c.what;
+        EXPECT_EQ (velmar::LedState::differsVisibly (shown, next), c.repaint) << c.what;
     }
 }

@@ -5,7 +5,7 @@
 
 TEST (EditorLookAndFeel, ValueBubbleIsBoldSixteenAboveTheKnob)
 {
-    VelmarTwinLookAndFeel lnf;
+    velmar::EditorLookAndFeel lnf;
     juce::Slider knob;
     const auto font = lnf.getSliderPopupFont (knob);
     EXPECT_FLOAT_EQ (font.getHeight(), 16.0f);
@@ -15,7 +15,7 @@ TEST (EditorLookAndFeel, ValueBubbleIsBoldSixteenAboveTheKnob)
 
 TEST (EditorLookAndFeel, ChildrenOfThePanelInheritItsPopUpColours)
 {
-    VelmarTwinLookAndFeel lnf;
+    velmar::EditorLookAndFeel lnf;
     velmar::applyPanelColours (lnf);
     juce::Component panel, child;
     panel.addChildComponent (child);

@@ -17,7 +17,7 @@
 
 namespace
 {
-using Editor = VelmarTwinAudioProcessorEditor;
+using Editor = velmar::VelmarTwinAudioProcessorEditor;
 
 // Stands in for the window's list of areas to repaint: records every area the editor invalidates,
 // in the editor's coordinates, which is what the windowing system receives from it.
@@ -178,68 +178,68 @@ TEST_F (PanelRepaints, MetersRepaintedInPartShowTheSamePixelsAsRepaintedWhole)
     struct Step
     {
         const char* what;
-        void (*change) (LedState&);
+        void (*change) (velmar::LedState&);
     };
 
     // Each step changes what the lamps show from the step before, as a run of meter ticks does.
     const Step steps[] = {
         { "gates switched on and open",
-          [] (LedState& s) {
+          [] (velmar::LedState& s) {
               s.gateEnabled = { true, true };
           } },
         { "a hit: 13 dB on A, 7 dB on B",
-          [] (LedState& s) {
+          [] (velmar::LedState& s) {
               s.gainReductionDb = { 13.0f, 7.0f };
           } },
         { "falling",
-          [] (LedState& s) {
+          [] (velmar::LedState& s) {
               s.gainReductionDb = { 11.8f, 5.8f };
           } },
         { "falling further",
-          [] (LedState& s) {
+          [] (velmar::LedState& s) {
               s.gainReductionDb = { 9.8f, 3.8f };
           } },
         { "a harder hit: 31 dB on A",
-          [] (LedState& s) {
+          [] (velmar::LedState& s) {
               s.gainReductionDb = { 31.0f, 2.0f };
           } },
         { "gates closing",
-          [] (LedState& s) {
+          [] (velmar::LedState& s) {
               s.gateGain = { 0.6f, 0.3f };
           } },
         { "gate A moved less than its tolerance, along with B's meter",
-          [] (LedState& s) {
+          [] (velmar::LedState& s) {
               s.gateGain[0] = 0.605f;
               s.gainReductionDb[1] = 4.5f;
           } },
         { "gate A nearly open (its red layer drops out), B shut",
-          [] (LedState& s) {
+          [] (velmar::LedState& s) {
               s.gateGain = { 0.99f, 0.0f };
           } },
-        { "link on", [] (LedState& s) { s.linkOn = true; } },
+        { "link on", [] (velmar::LedState& s) { s.linkOn = true; } },
         { "both gates off",
-          [] (LedState& s) {
+          [] (velmar::LedState& s) {
               s.gateEnabled = { false, false };
           } },
         { "link off, gate B on",
-          [] (LedState& s) {
+          [] (velmar::LedState& s) {
               s.linkOn = false;
               s.gateEnabled[1] = true;
           } },
-        { "power off", [] (LedState& s) { s.powerOn = false; } },
+        { "power off", [] (velmar::LedState& s) { s.powerOn = false; } },
         { "hits while power is off",
-          [] (LedState& s) {
+          [] (velmar::LedState& s) {
               s.gainReductionDb = { 20.0f, 20.0f };
               s.gateGain = { 0.2f, 0.2f };
           } },
-        { "power on", [] (LedState& s) { s.powerOn = true; } },
+        { "power on", [] (velmar::LedState& s) { s.powerOn = true; } },
         { "settling",
-          [] (LedState& s) {
+          [] (velmar::LedState& s) {
               s.gainReductionDb = { 12.0f, 0.5f };
               s.gateGain = { 1.0f, 1.0f };
           } },
         { "at rest",
-          [] (LedState& s) {
+          [] (velmar::LedState& s) {
               s.gainReductionDb = { 0.0f, 0.0f };
           } },
     };
@@ -250,7 +250,7 @@ TEST_F (PanelRepaints, MetersRepaintedInPartShowTheSamePixelsAsRepaintedWhole)
         resetParameters();
         open (scale);
         auto& leds = editor->getLedLayer();
-        LedState shown;
+        velmar::LedState shown;
         leds.show (shown);
         startWindow();
 
@@ -323,9 +323,9 @@ TEST_F (PanelRepaints, AMeterStepRepaintsOnlyTheLampsWhosePictureChanged)
 
     // Each lamp's picture with its halo, as the window sees it. Besides them only the panel's
     // rightmost column may be touched, so that every painted area ends where a whole one does.
-    const auto ladder = [this] (int ch, int i) { return onWindow (Panel::ladderLedArea (ch, i)); };
-    const auto gateLamp = [this] (int ch) { return onWindow (Panel::gateLampArea (ch)); };
-    const auto rightEdge = onWindow ({ Panel::width - 1, 0, 1, Panel::height });
+    const auto ladder = [this] (int ch, int i) { return onWindow (velmar::Panel::ladderLedArea (ch, i)); };
+    const auto gateLamp = [this] (int ch) { return onWindow (velmar::Panel::gateLampArea (ch)); };
+    const auto rightEdge = onWindow ({ velmar::Panel::width - 1, 0, 1, velmar::Panel::height });
 
     const auto expectOnly = [this, rightEdge] (std::initializer_list<juce::Rectangle<int>> lamps) {
         const auto areas = recorder->take();

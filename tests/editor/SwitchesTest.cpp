@@ -17,7 +17,7 @@ using velmar::test::pixelAt;
 juce::Image picture (const char* data, int size) { return juce::ImageCache::getFromMemory (data, size); }
 
 // The button drawn over a plain background, released or held down.
-juce::Image paintToggle (ImageToggle& button, bool down)
+juce::Image paintToggle (velmar::ImageToggle& button, bool down)
 {
     juce::Image canvas (juce::Image::RGB, button.getWidth(), button.getHeight(), true);
     juce::Graphics g (canvas);
@@ -37,8 +37,8 @@ TEST (ImageToggle, ShowsThePictureOfItsStateAndSinksOnePixelUnderAFilmWhenHeld)
 {
     const auto lit = picture (BinaryData::button_lit_png, BinaryData::button_lit_pngSize);
     const auto unlit = picture (BinaryData::button_unlit_png, BinaryData::button_unlit_pngSize);
-    ImageToggle button (&lit, &unlit);
-    button.setBounds (Panel::buttonBounds (0, 0));
+    velmar::ImageToggle button (&lit, &unlit);
+    button.setBounds (velmar::Panel::buttonBounds (0, 0));
 
     for (const auto on : { false, true })
     {
@@ -67,7 +67,7 @@ TEST (ImageToggle, ShowsThePictureOfItsStateAndSinksOnePixelUnderAFilmWhenHeld)
 TEST (ImageToggle, MissingPictureDrawsNothing)
 {
     const juce::Image none;
-    ImageToggle button (&none, nullptr);
+    velmar::ImageToggle button (&none, nullptr);
     button.setBounds (0, 0, 36, 40);
     const auto shown = paintToggle (button, false);
     EXPECT_EQ (shown.getPixelAt (18, 20), juce::Colour (0xff102030));

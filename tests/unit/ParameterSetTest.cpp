@@ -59,7 +59,8 @@ TEST_F (ParameterSet, PerChannelParametersFollowTheChannelTable)
         for (int i = 0; i < velmar::ids::numChannelParams; ++i)
         {
             auto* p = dynamic_cast<juce::RangedAudioParameter*> (params[channel * velmar::ids::numChannelParams + i]);
-            EXPECT_EQ (p->getParameterID(), juce::String (velmar::params::channelId ((velmar::ids::ChannelParam) i, channel)));
+            EXPECT_EQ (p->getParameterID(),
+                       juce::String (velmar::params::channelId ((velmar::ids::ChannelParam) i, channel)));
         }
 }
 

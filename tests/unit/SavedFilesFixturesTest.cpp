@@ -116,8 +116,7 @@ void writeFixtures (const juce::File& folder)
         setPlain (processor, "link", 0.0f);
         for (int i = 0; i < 7; ++i)
             for (int c = 0; c < 2; ++c)
-                setPlain (processor, velmar::params::channelId ((velmar::ids::ChannelParam) i, c),
-                          plain[i][c]);
+                setPlain (processor, velmar::params::channelId ((velmar::ids::ChannelParam) i, c), plain[i][c]);
         for (const char* id : { "comp_A", "peak_B", "meterOut_A" })
             setPlain (processor, id, 0.0f);
         setPlain (processor, "hard_B", 1.0f);

@@ -331,7 +331,7 @@ void drawPanelWell (Graphics& g, Rectangle<int> bounds, const Image& picture)
 //==============================================================================
 Image makeButton (ButtonLight light)
 {
-    Image image (Image::RGB, Panel::buttonWidth, Panel::buttonHeight, true);
+    Image image (Image::RGB, velmar::Panel::buttonWidth, velmar::Panel::buttonHeight, true);
     Graphics g (image);
     const auto bounds = image.getBounds().toFloat();
     drawButtonBezel (g, bounds);
@@ -379,7 +379,7 @@ Image makeButton (ButtonLight light)
 
 Image makeRocker (bool on)
 {
-    Image image (Image::RGB, Panel::rockerWidth, Panel::rockerHeight, true);
+    Image image (Image::RGB, velmar::Panel::rockerWidth, velmar::Panel::rockerHeight, true);
     Graphics g (image);
     const auto bounds = image.getBounds().toFloat();
     drawButtonBezel (g, bounds);
@@ -424,7 +424,7 @@ Image makeRocker (bool on)
 
 Image makeLed (LedColour colour)
 {
-    Image image (Image::ARGB, Panel::ledImageSize, Panel::ledImageSize, true);
+    Image image (Image::ARGB, velmar::Panel::ledImageSize, velmar::Panel::ledImageSize, true);
     Graphics g (image);
     const juce::Point<float> c (16.5f, 16.5f);
     const auto hue = ledHue (colour);
@@ -447,7 +447,7 @@ Image makeLed (LedColour colour)
 
 Image makeLinkLamp()
 {
-    Image image (Image::RGB, Panel::linkLampWidth, Panel::linkLampHeight, true);
+    Image image (Image::RGB, velmar::Panel::linkLampWidth, velmar::Panel::linkLampHeight, true);
     Graphics g (image);
     const auto r = image.getBounds().toFloat();
     ColourGradient lens (Colour (0xffb4ffa6), 0.0f, 0.0f, Colour (0xff1f9c1c), 0.0f, r.getBottom(), false);
@@ -469,10 +469,10 @@ Image makeLinkLamp()
 //==============================================================================
 Image makeFaceplate()
 {
-    Image image (Image::RGB, Panel::width, Panel::height, true);
+    Image image (Image::RGB, velmar::Panel::width, velmar::Panel::height, true);
     brushMetal (image, Colour (0xff2d3035), 0x5eed1234u, 1.0f);
     Graphics g (image);
-    const auto w = (float) Panel::width, h = (float) Panel::height;
+    const auto w = (float) velmar::Panel::width, h = (float) velmar::Panel::height;
 
     // Plate edges: a lit chamfer along the top, shade along the bottom and the ends.
     g.setColour (juce::Colours::white.withAlpha (0.22f));
@@ -523,7 +523,7 @@ Image makeFaceplate()
 
     // Power recess with the rocker sitting in it.
     {
-        const auto rocker = Panel::powerButtonBounds();
+        const auto rocker = velmar::Panel::powerButtonBounds();
         printText (g, "POWER", { (float) rocker.getCentreX(), (float) rocker.getY() - 13.0f },
                    legendFont (10.0f, 0.12f), ink);
         drawRecess (g, rocker.toFloat().expanded (4.0f), 6.0f, wellFloor);
@@ -531,10 +531,10 @@ Image makeFaceplate()
     }
 
     // Channel sections.
-    const Rectangle<float> sections[Panel::numChannels] = { { 176.0f, 62.0f, 626.0f, 184.0f },
-                                                            { 858.0f, 62.0f, 674.0f, 184.0f } };
-    const char* const sectionNames[Panel::numChannels] = { "CHANNEL A", "CHANNEL B" };
-    const KnobLegend knobLegends[Panel::knobsPerChannel] = {
+    const Rectangle<float> sections[velmar::Panel::numChannels] = { { 176.0f, 62.0f, 626.0f, 184.0f },
+                                                                    { 858.0f, 62.0f, 674.0f, 184.0f } };
+    const char* const sectionNames[velmar::Panel::numChannels] = { "CHANNEL A", "CHANNEL B" };
+    const KnobLegend knobLegends[velmar::Panel::knobsPerChannel] = {
         { "THRESHOLD", minus ("40"), "+20", "dB" },
         { "RATIO", "1:1", String (juce::CharPointer_UTF8 ("\xe2\x88\x9e:1")), "" },
         { "ATTACK", ".1", "200", "ms" },
@@ -542,12 +542,12 @@ Image makeFaceplate()
         { "OUTPUT", minus ("20"), "+20", "dB" },
         { "GATE", "OFF", minus ("10"), "dB" },
     };
-    const char* const buttonLegends[Panel::buttonsPerChannel][2] = { { "COMP", "LIMIT" },
-                                                                     { "PEAK", "RMS" },
-                                                                     { "HARD", "SOFT" } };
+    const char* const buttonLegends[velmar::Panel::buttonsPerChannel][2] = { { "COMP", "LIMIT" },
+                                                                             { "PEAK", "RMS" },
+                                                                             { "HARD", "SOFT" } };
     const auto unlitButton = makeButton (ButtonLight::unlit);
 
-    for (int ch = 0; ch < Panel::numChannels; ++ch)
+    for (int ch = 0; ch < velmar::Panel::numChannels; ++ch)
     {
         const auto s = sections[ch];
         g.setColour (juce::Colours::black.withAlpha (0.4f));
@@ -557,16 +557,16 @@ Image makeFaceplate()
         printText (g, sectionNames[ch], { s.getX() + 14.0f, s.getBottom() - 14.0f }, legendFont (11.0f, 0.16f),
                    outlineBlue.brighter (0.35f), juce::Justification::centredLeft);
 
-        for (int i = 0; i < Panel::knobsPerChannel; ++i)
+        for (int i = 0; i < velmar::Panel::knobsPerChannel; ++i)
         {
-            const juce::Point<float> c (Panel::knob[ch][i][0], Panel::knob[ch][i][1]);
+            const juce::Point<float> c (velmar::Panel::knob[ch][i][0], velmar::Panel::knob[ch][i][1]);
             drawKnobScale (g, c, knobLegends[i]);
             drawKnobBody (g, c);
         }
 
-        for (int i = 0; i < Panel::buttonsPerChannel; ++i)
+        for (int i = 0; i < velmar::Panel::buttonsPerChannel; ++i)
         {
-            const auto b = Panel::buttonBounds (ch, i);
+            const auto b = velmar::Panel::buttonBounds (ch, i);
             const auto x = (float) b.getCentreX();
             printText (g, buttonLegends[i][0], { x, (float) b.getY() - 22.0f }, legendFont (9.5f, 0.08f), ink);
             printText (g, buttonLegends[i][1], { x, (float) b.getY() - 11.0f }, legendFont (9.5f, 0.08f), inkDim);
@@ -574,11 +574,12 @@ Image makeFaceplate()
         }
 
         // Gate lamp beside the GATE legend: a smoked lens that lights green or red.
-        drawUnlitLens (g, Panel::gateLensCentre (ch), Colour (0xff2a2522));
+        drawUnlitLens (g, velmar::Panel::gateLensCentre (ch), Colour (0xff2a2522));
 
         // Gain-reduction ladder: legend with a bracket over the row, numbers underneath.
-        const auto left = Panel::grX[ch][0] + 0.5f, right = Panel::grX[ch][Panel::numLadderLeds - 1] + 0.5f;
-        const auto labelY = Panel::grY - 21.0f;
+        const auto left = velmar::Panel::grX[ch][0] + 0.5f,
+                   right = velmar::Panel::grX[ch][velmar::Panel::numLadderLeds - 1] + 0.5f;
+        const auto labelY = velmar::Panel::grY - 21.0f;
         const auto labelFont = legendFont (9.5f, 0.14f);
         const String label ("GAIN REDUCTION (dB)");
         const auto labelHalf = labelFont.getStringWidthFloat (label) * 0.5f + 7.0f;
@@ -590,20 +591,20 @@ Image makeFaceplate()
         g.fillRect (left - 4.0f, labelY, 1.0f, 4.0f);
         g.fillRect (right + 3.0f, labelY, 1.0f, 4.0f);
 
-        for (int i = 0; i < Panel::numLadderLeds; ++i)
+        for (int i = 0; i < velmar::Panel::numLadderLeds; ++i)
         {
-            const auto c = Panel::ladderLensCentre (ch, i);
-            drawUnlitLens (g, c, unlitTint (Panel::grColour[i]));
-            printText (g, String ((int) Panel::grDb[i]), { c.x, c.y + 17.5f }, legendFont (9.0f, 0.0f), inkDim);
+            const auto c = velmar::Panel::ladderLensCentre (ch, i);
+            drawUnlitLens (g, c, unlitTint (velmar::Panel::grColour[i]));
+            printText (g, String ((int) velmar::Panel::grDb[i]), { c.x, c.y + 17.5f }, legendFont (9.0f, 0.0f), inkDim);
         }
     }
 
     // STEREO LINK between the sections: legend, lamp and button.
     {
-        const auto lamp =
-            Rectangle<int> (Panel::linkLampImageX, Panel::linkLampImageY, Panel::linkLampWidth, Panel::linkLampHeight)
-                .toFloat();
-        const auto x = Panel::linkLamp[0];
+        const auto lamp = Rectangle<int> (velmar::Panel::linkLampImageX, velmar::Panel::linkLampImageY,
+                                          velmar::Panel::linkLampWidth, velmar::Panel::linkLampHeight)
+                              .toFloat();
+        const auto x = velmar::Panel::linkLamp[0];
         printText (g, "STEREO", { x, lamp.getY() - 23.0f }, legendFont (10.0f, 0.12f), ink);
         printText (g, "LINK", { x, lamp.getY() - 12.0f }, legendFont (10.0f, 0.12f), ink);
         drawRecess (g, lamp.expanded (2.0f), 2.5f, Colour (0xff0c0d0e));
@@ -616,7 +617,7 @@ Image makeFaceplate()
             g.fillRect (lamp.getX(), y, lamp.getWidth(), 1.0f);
         g.setColour (juce::Colours::white.withAlpha (0.08f));
         g.fillRect (lamp.withHeight (3.0f));
-        drawPanelWell (g, Panel::linkButtonBounds(), unlitButton);
+        drawPanelWell (g, velmar::Panel::linkButtonBounds(), unlitButton);
     }
     return image;
 }

@@ -29,7 +29,7 @@ int run (const juce::File& output)
 
     velmar::session::setScale (processor.getParameterState().state, 1.0);
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
-    auto* panel = dynamic_cast<VelmarTwinAudioProcessorEditor*> (editor.get());
+    auto* panel = dynamic_cast<velmar::VelmarTwinAudioProcessorEditor*> (editor.get());
     if (panel == nullptr)
         return 1;
     panel->tick (0.0f);
