@@ -4,7 +4,7 @@
 
 #include "standalone/CommandLine.h"
 #include "standalone/NoDeviceBanner.h"
-#include "standalone/WindowPlacement.h"
+#include "editor/WindowPlacement.h"
 
 #include <juce_audio_plugin_client/utility/juce_CheckSettingMacros.h>
 #include <juce_audio_plugin_client/utility/juce_IncludeModuleHeaders.h>

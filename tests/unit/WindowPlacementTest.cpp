@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "standalone/WindowPlacement.h"
+#include "editor/WindowPlacement.h"
 
-using velmar::standalone::reachableBounds;
-using velmar::standalone::scaleToFit;
+using velmar::reachableBounds;
+using velmar::scaleToFit;
 
 namespace
 {

@@ -2,10 +2,10 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-namespace velmar::standalone
+namespace velmar
 {
-// Where and how large the Standalone application's window opens. Plain geometry on the
-// framework's rectangles, so that it can be checked without a display.
+// Where and how large a window holding the panel opens. Plain geometry on the framework's
+// rectangles, so that it can be checked without a display.
 
 // The editor scale at which the window fits `available` (a display's usable area): `stored`
 // when the window fits at it, else the largest scale that fits, but never below `minScale`
@@ -21,4 +21,4 @@ float scaleToFit (juce::Rectangle<int> available, juce::Point<int> frame, juce::
 // window where nobody can reach it.
 juce::Rectangle<int> reachableBounds (juce::Rectangle<int> window, const juce::Array<juce::Rectangle<int>>& areas,
                                       juce::Rectangle<int> primary, int titleBarHeight);
-} // namespace velmar::standalone
+} // namespace velmar

@@ -1,6 +1,6 @@
-#include "standalone/WindowPlacement.h"
+#include "editor/WindowPlacement.h"
 
-namespace velmar::standalone
+namespace velmar
 {
 float scaleToFit (juce::Rectangle<int> available, juce::Point<int> frame, juce::Point<int> logical, float stored,
                   float minScale, float maxScale)
@@ -43,4 +43,4 @@ juce::Rectangle<int> reachableBounds (juce::Rectangle<int> window, const juce::A
         juce::jlimit (area.getY(), juce::jmax (area.getY(), area.getBottom() - placed.getHeight()), placed.getY()));
     return placed;
 }
-} // namespace velmar::standalone
+} // namespace velmar
