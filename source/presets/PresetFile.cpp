@@ -58,4 +58,49 @@ std::vector<NamedValue> namedValues (const juce::XmlElement& preset)
     }
     return values;
 }
+
+juce::XmlElement makeDocument (const juce::String& product, const juce::String& name,
+                               const std::vector<std::pair<juce::String, float>>& plainValues)
+{
+    juce::XmlElement document (rootTag);
+    document.setAttribute ("plugin", product);
+    document.setAttribute ("name", name);
+    document.setAttribute ("version", 1);
+
+    for (const auto& [id, plain] : plainValues)
+    {
+        auto* param = document.createNewChildElement (paramTag);
+        param->setAttribute ("id", id);
+        param->setAttribute ("value", (double) plain);
+    }
+    return document;
+}
+
+// The document goes to a hidden sibling first and is then renamed over the target, so a crash or
+// a full disk never leaves a half-written preset behind. The sibling's extension keeps a leftover
+// out of the list.
+bool writeReplacing (const juce::XmlElement& document, const juce::File& target)
+{
+    const auto pending = target.getParentDirectory().getNonexistentChildFile (".saving", ".tmp", false);
+    juce::TemporaryFile temporary (target, pending);
+
+    juce::MemoryOutputStream text;
+    document.writeTo (text, {});
+    {
+        juce::FileOutputStream out (temporary.getFile());
+        if (! out.openedOk() || ! out.write (text.getData(), text.getDataSize()))
+            return false;
+
+        out.flush();
+        if (out.getStatus().failed())
+            return false;
+    }
+
+    // The stream reports a short write (a full disk, a file size limit) only as a false return
+    // from its buffer flush, which flush() drops; the file's length tells.
+    if (temporary.getFile().getSize() != (juce::int64) text.getDataSize())
+        return false;
+
+    return temporary.overwriteTargetFileWithTemporary();
+}
 } // namespace velmar::presetfile
