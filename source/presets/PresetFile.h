@@ -42,8 +42,11 @@ struct NamedValue
 // of the identifiers' first appearance.
 std::vector<NamedValue> namedValues (const juce::XmlElement& preset);
 
+// The shortest decimal text that a load reads back as exactly `plain` ("3", "0.1", "-30.5").
+juce::String valueText (float plain);
+
 // A preset document as a save writes it: `product`, the preset's `name` and format version 1 on
-// the root, then one <PARAM> per value (identifier, plain value), in the order given.
+// the root, then one <PARAM> per value (identifier, plain value as valueText), in the order given.
 juce::XmlElement makeDocument (const juce::String& product, const juce::String& name,
                                const std::vector<std::pair<juce::String, float>>& plainValues);
 
