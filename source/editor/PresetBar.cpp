@@ -1,6 +1,7 @@
 #include "editor/PresetBar.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "editor/JuceCompat.h"
 #include "editor/Palette.h"
@@ -12,7 +13,6 @@ namespace
 // Every measure of the strip is drawn for a 54-pixel-high bar and scales with its real height.
 constexpr float designHeight = 54.0f;
 
-const juce::String saveAsText { juce::CharPointer_UTF8 ("Save Preset As\xe2\x80\xa6") };
 const juce::String presetsSuffix { juce::CharPointer_UTF8 ("  \xc2\xb7  PRESETS") };
 
 juce::Font font (float height, bool bold, float kerning)
@@ -235,12 +235,10 @@ void PresetBar::step (int delta)
 void PresetBar::timerCallback()
 {
     juce::String name, category;
-    const auto& entries = manager.getEntries();
-    const auto current = manager.getCurrent();
-    if (juce::isPositiveAndBelow (current, (int) entries.size()))
+    if (const auto* entry = manager.currentEntry())
     {
-        name = entries[(size_t) current].name;
-        category = entries[(size_t) current].category;
+        name = entry->name;
+        category = entry->category;
     }
 
     const auto modified = manager.isModified();
@@ -255,61 +253,38 @@ void PresetBar::timerCallback()
 }
 
 //==============================================================================
+PresetMenuModel PresetBar::createMenuModel() const
+{
+    return PresetMenuModel (manager.getEntries(), manager.getCurrent());
+}
+
 juce::PopupMenu PresetBar::createMenu() const
 {
-    const auto& entries = manager.getEntries();
-    const auto current = manager.getCurrent();
-    const auto* currentEntry =
-        juce::isPositiveAndBelow (current, (int) entries.size()) ? &entries[(size_t) current] : nullptr;
-
+    const auto model = createMenuModel();
     juce::PopupMenu menu;
-    menu.addSectionHeader ("FACTORY");
-
-    if (! entries.empty())
-        menu.addItem (1, entries.front().name, true, current == 0);
-
-    // Submenus follow the factory list: the order in which categories first appear is the order
-    // a user reads them in.
-    juce::StringArray categories;
-    for (const auto& entry : entries)
-        if (entry.isFactory && entry.factoryIndex >= 1)
-            categories.addIfNotAlreadyThere (entry.category);
-
-    for (const auto& category : categories)
+    bool first = true;
+    for (const auto& section : model.sections())
     {
-        juce::PopupMenu sub;
-        for (size_t i = 0; i < entries.size(); ++i)
-            if (entries[i].isFactory && entries[i].factoryIndex >= 1 && entries[i].category == category)
-                sub.addItem ((int) i + 1, entries[i].name, true, (int) i == current);
+        if (! std::exchange (first, false))
+            menu.addSeparator();
+        if (section.header.isNotEmpty())
+            menu.addSectionHeader (section.header);
 
-        const auto holdsCurrent = currentEntry != nullptr && currentEntry->isFactory && currentEntry->factoryIndex >= 1
-            && currentEntry->category == category;
-        menu.addSubMenu (category, sub, true, juce::Image(), holdsCurrent);
-    }
-
-    menu.addSeparator();
-    menu.addSectionHeader ("USER");
-
-    bool anyUser = false;
-    for (size_t i = 0; i < entries.size(); ++i)
-    {
-        if (! entries[i].isFactory)
+        for (const auto& item : section.items)
         {
-            menu.addItem ((int) i + 1, entries[i].name, true, (int) i == current);
-            anyUser = true;
+            if (item.isSubmenu)
+            {
+                juce::PopupMenu sub;
+                for (const auto& subItem : item.subItems)
+                    sub.addItem (subItem.id, subItem.text, subItem.enabled, subItem.ticked);
+                menu.addSubMenu (item.text, sub, item.enabled, juce::Image(), item.ticked);
+            }
+            else
+            {
+                menu.addItem (item.id, item.text, item.enabled, item.ticked);
+            }
         }
     }
-
-    if (! anyUser)
-        menu.addItem (-1, "No user presets yet", false, false);
-
-    menu.addSeparator();
-    menu.addItem (saveAsCommand, saveAsText);
-
-    if (currentEntry != nullptr && ! currentEntry->isFactory)
-        menu.addItem (deleteCommand, "Delete \"" + currentEntry->name + "\"");
-
-    menu.addItem (showFolderCommand, "Show Preset Folder");
     return menu;
 }
 
@@ -358,9 +333,9 @@ void PresetBar::menuItemChosen (int result)
         if (revealFolder)
             revealFolder (folder);
     }
-    else if (result > 0)
+    else if (const auto entry = createMenuModel().entryFor (result))
     {
-        manager.load (result - 1);
+        manager.load (*entry);
     }
 
     timerCallback();
@@ -382,11 +357,9 @@ void PresetBar::showSaveDialog()
     // given them. The strip deletes it before the editor's look-and-feel goes away.
     saveDialog->setLookAndFeel (&getLookAndFeel());
 
-    const auto& entries = manager.getEntries();
-    const auto current = manager.getCurrent();
     juce::String initialName;
-    if (juce::isPositiveAndBelow (current, (int) entries.size()) && ! entries[(size_t) current].isFactory)
-        initialName = entries[(size_t) current].name;
+    if (const auto* entry = manager.currentEntry(); entry != nullptr && ! entry->isFactory)
+        initialName = entry->name;
 
     saveDialog->addTextEditor ("name", initialName, "Name");
     saveDialog->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "presets/PresetManager.h"
+#include "presets/PresetMenuModel.h"
 
 namespace velmar
 {
@@ -29,9 +30,9 @@ public:
     // Result IDs of the menu's fixed commands; entry i of the list answers with i + 1.
     enum MenuCommand
     {
-        saveAsCommand = 10001,
-        deleteCommand = 10002,
-        showFolderCommand = 10003
+        saveAsCommand = PresetMenuModel::saveAsCommand,
+        deleteCommand = PresetMenuModel::deleteCommand,
+        showFolderCommand = PresetMenuModel::showFolderCommand
     };
 
     // Width of a chip for a given chip height.
@@ -47,7 +48,9 @@ public:
     void showMenu();
     void showSaveDialog();
 
-    // The preset menu as it would open now, built without showing it.
+    // The preset menu as it would open now, as data and as the framework's menu, built without
+    // showing it.
+    PresetMenuModel createMenuModel() const;
     juce::PopupMenu createMenu() const;
 
     // What the open menu does with a result; 0 means dismissed and is never passed here.

@@ -6,10 +6,8 @@ int HostPrograms::count() const { return (int) presets.getFactory().size(); }
 
 int HostPrograms::current() const
 {
-    const auto& entries = presets.getEntries();
-    const auto index = presets.getCurrent();
-    if (juce::isPositiveAndBelow (index, (int) entries.size()) && entries[(size_t) index].isFactory)
-        return entries[(size_t) index].factoryIndex;
+    if (const auto* entry = presets.currentEntry(); entry != nullptr && entry->isFactory)
+        return entry->factoryIndex;
     return 0; // user presets are not programs
 }
 
@@ -28,7 +26,7 @@ void HostPrograms::select (int index)
 
     // No request to the host follows from here: from the host's own thread the wrapper would pass
     // it on as a restart that the host queues for later, by which time the instance may be gone.
-    // The load tells the host within the host's own call (the thread rule in PresetManager.h).
+    // The load tells the host within the host's own call (the thread rule in PresetApplier.h).
     presets.load (index);
 }
 } // namespace velmar

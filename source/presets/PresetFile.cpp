@@ -2,7 +2,9 @@
 
 #include "presets/UserFolder.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace velmar::presetfile
 {
@@ -57,5 +59,83 @@ std::vector<NamedValue> namedValues (const juce::XmlElement& preset)
             values.push_back ({ id, text, *value });
     }
     return values;
+}
+
+namespace
+{
+// A value reads back as a load reads it: the framework's own number reading, narrowed to float.
+bool readsBackAs (const juce::String& text, float plain)
+{
+    const auto back = (float) text.getDoubleValue();
+    return std::memcmp (&back, &plain, sizeof (float)) == 0;
+}
+} // namespace
+
+juce::String valueText (float plain)
+{
+    // The framework's reading of numbers is not always correctly rounded, so the shortest text
+    // that reads back exactly through it is looked for from the shortest round trip upwards; the
+    // double's text as the framework writes it, as every earlier version did, is the last resort.
+    char buffer[64];
+    if (const auto shortest = std::to_chars (buffer, buffer + sizeof (buffer), plain); shortest.ec == std::errc())
+    {
+        const juce::String text (buffer, (size_t) (shortest.ptr - buffer));
+        if (readsBackAs (text, plain))
+            return text;
+
+        for (int digits = (int) text.length(); digits <= 9; ++digits)
+        {
+            const auto r = std::to_chars (buffer, buffer + sizeof (buffer), plain, std::chars_format::general, digits);
+            if (r.ec == std::errc())
+                if (const juce::String longer (buffer, (size_t) (r.ptr - buffer)); readsBackAs (longer, plain))
+                    return longer;
+        }
+    }
+    return juce::var ((double) plain).toString();
+}
+
+juce::XmlElement makeDocument (const juce::String& product, const juce::String& name,
+                               const std::vector<std::pair<juce::String, float>>& plainValues)
+{
+    juce::XmlElement document (rootTag);
+    document.setAttribute ("plugin", product);
+    document.setAttribute ("name", name);
+    document.setAttribute ("version", 1);
+
+    for (const auto& [id, plain] : plainValues)
+    {
+        auto* param = document.createNewChildElement (paramTag);
+        param->setAttribute ("id", id);
+        param->setAttribute ("value", valueText (plain));
+    }
+    return document;
+}
+
+// The document goes to a hidden sibling first and is then renamed over the target, so a crash or
+// a full disk never leaves a half-written preset behind. The sibling's extension keeps a leftover
+// out of the list.
+bool writeReplacing (const juce::XmlElement& document, const juce::File& target)
+{
+    const auto pending = target.getParentDirectory().getNonexistentChildFile (".saving", ".tmp", false);
+    juce::TemporaryFile temporary (target, pending);
+
+    juce::MemoryOutputStream text;
+    document.writeTo (text, {});
+    {
+        juce::FileOutputStream out (temporary.getFile());
+        if (! out.openedOk() || ! out.write (text.getData(), text.getDataSize()))
+            return false;
+
+        out.flush();
+        if (out.getStatus().failed())
+            return false;
+    }
+
+    // The stream reports a short write (a full disk, a file size limit) only as a false return
+    // from its buffer flush, which flush() drops; the file's length tells.
+    if (temporary.getFile().getSize() != (juce::int64) text.getDataSize())
+        return false;
+
+    return temporary.overwriteTargetFileWithTemporary();
 }
 } // namespace velmar::presetfile

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace velmar::presetfile
@@ -40,4 +41,16 @@ struct NamedValue
 // Every parameter the file names, once each, with the value a load reads for it, in the order
 // of the identifiers' first appearance.
 std::vector<NamedValue> namedValues (const juce::XmlElement& preset);
+
+// The shortest decimal text that a load reads back as exactly `plain` ("3", "0.1", "-30.5").
+juce::String valueText (float plain);
+
+// A preset document as a save writes it: `product`, the preset's `name` and format version 1 on
+// the root, then one <PARAM> per value (identifier, plain value as valueText), in the order given.
+juce::XmlElement makeDocument (const juce::String& product, const juce::String& name,
+                               const std::vector<std::pair<juce::String, float>>& plainValues);
+
+// Writes `document` in place of `target`, all or nothing: true once the new document is there,
+// false with `target` as it was (absent, or the old document).
+bool writeReplacing (const juce::XmlElement& document, const juce::File& target);
 } // namespace velmar::presetfile

@@ -39,7 +39,7 @@ public:
                 fail (after + " left " + p->getParameterID() + " at " + juce::String (v));
 
         const auto& manager = processor->getPresetManager();
-        if (! juce::isPositiveAndBelow (manager.getCurrent(), (int) manager.getEntries().size()))
+        if (manager.currentEntry() == nullptr)
             fail (after + " left the current preset at " + juce::String (manager.getCurrent()));
     }
 

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <functional>
+#include <random>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include "plugin/PluginProcessor.h"
 #include "plugin/SessionState.h"
+#include "presets/PresetFile.h"
 #include "presets/UserFolder.h"
 #include "support/PresetTestSupport.h"
 
@@ -563,5 +566,50 @@ TEST_F (PresetManagerTest, DeleteRefusesFactoryEntriesBadIndicesAndMissingFiles)
         EXPECT_FALSE (presets.deleteUser (index));
         EXPECT_EQ (presets.getCurrent(), ghost);
         EXPECT_EQ (property ("presetName").toString(), "Ghost");
+    }
+}
+
+// Saved values are written as the shortest text that a load reads back as the very same float.
+TEST (PresetFile, ValuesAreWrittenAsTheShortestTextThatReadsBackBitExactly)
+{
+    const auto sameBits = [] (float a, float b) { return std::memcmp (&a, &b, sizeof (float)) == 0; };
+    const auto written = [] (float plain) {
+        const auto document = velmar::presetfile::makeDocument ("Velmar Twin", "Short", { { "threshold_A", plain } });
+        return juce::parseXML (document.toString());
+    };
+
+    struct Case
+    {
+        float plain;
+        const char* text;
+    };
+    const Case cases[] = {
+        { 3.0f, "3" },           { 0.1f, "0.1" },     { -30.5f, "-30.5" },     { 1.0e-30f, "1e-30" },
+        { 1.0f / 3.0f, "0.33333334" }, { 3.0000002f, "3.0000002" }, { 0.0f, "0" }, { 20000.0f, "20000" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        const auto xml = written (c.plain);
+        ASSERT_NE (xml, nullptr);
+        EXPECT_EQ (xml->getChildByName ("PARAM")->getStringAttribute ("value"), c.text);
+        EXPECT_TRUE (sameBits (*velmar::presetfile::plainValueFor (*xml, "threshold_A"), c.plain));
+    }
+
+    // Any finite float, not only tidy ones, comes back unchanged and never longer than the
+    // 9 significant digits a float needs.
+    std::mt19937 random (7);
+    for (int i = 0; i < 20000; ++i)
+    {
+        const auto bits = random();
+        float plain;
+        std::memcpy (&plain, &bits, sizeof (float));
+        if (! std::isfinite (plain) || std::fpclassify (plain) == FP_SUBNORMAL)
+            continue;
+
+        const auto xml = written (plain);
+        const auto back = *velmar::presetfile::plainValueFor (*xml, "threshold_A");
+        ASSERT_TRUE (sameBits (back, plain)) << bits << " came back as " << back;
+        EXPECT_LE (xml->getChildByName ("PARAM")->getStringAttribute ("value").length(), 15) << bits;
     }
 }
