@@ -59,7 +59,7 @@ struct Bench
         return work;
     }
 
-    VelmarTwinAudioProcessor processor;
+    velmar::VelmarTwinAudioProcessor processor;
     juce::AudioBuffer<float> source, work;
     juce::MidiBuffer midi;
     int position = 0;

@@ -5,6 +5,8 @@
 #include "model/ParameterText.h"
 #include "plugin/PluginProcessor.h"
 
+namespace velmar
+{
 namespace
 {
 // Hosts key automation by identifier and this version; it stays 1 as long as no parameter's
@@ -52,3 +54,4 @@ juce::AudioProcessorValueTreeState::ParameterLayout VelmarTwinAudioProcessor::cr
         layout.add (makeParameter (entry));
     return layout;
 }
+} // namespace velmar

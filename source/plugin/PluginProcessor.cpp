@@ -5,6 +5,8 @@
 #include "plugin/SessionState.h"
 #include "presets/PresetFile.h"
 
+namespace velmar
+{
 namespace
 {
 juce::StringArray presetAgnosticIds()
@@ -79,5 +81,6 @@ bool VelmarTwinAudioProcessor::isBusesLayoutSupported (const BusesLayout& layout
     }
     return true;
 }
+} // namespace velmar
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new VelmarTwinAudioProcessor(); }
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new velmar::VelmarTwinAudioProcessor(); }

@@ -12,6 +12,8 @@
 #include "plugin/StereoLink.h"
 #include "presets/PresetManager.h"
 
+namespace velmar
+{
 class VelmarTwinAudioProcessor : public juce::AudioProcessor
 {
 public:
@@ -99,3 +101,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelmarTwinAudioProcessor)
 };
+} // namespace velmar

@@ -3,6 +3,8 @@
 
 #include "plugin/PluginProcessor.h"
 
+namespace velmar
+{
 namespace
 {
 using velmar::dsp::ChannelSettings;
@@ -208,3 +210,4 @@ void VelmarTwinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
         }
     }
 }
+} // namespace velmar

@@ -8,6 +8,8 @@
 #include "model/XmlInput.h"
 #include "plugin/SessionState.h"
 
+namespace velmar
+{
 void VelmarTwinAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     auto state = apvts.copyState();
@@ -71,3 +73,4 @@ void VelmarTwinAudioProcessor::setStateInformation (const void* data, int sizeIn
 
     presetManager.syncFromState (selection);
 }
+} // namespace velmar

@@ -36,8 +36,7 @@ void tellListeners (const PresetApplier::Values& values)
 
 PresetApplier::PresetApplier (juce::AudioProcessorValueTreeState& s, juce::StringArray excluded)
     : state (s), excludedIds (std::move (excluded))
-{
-}
+{}
 
 std::vector<juce::RangedAudioParameter*> PresetApplier::managedParameters() const
 {

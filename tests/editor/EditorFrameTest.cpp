@@ -69,7 +69,7 @@ protected:
 
     juce::var storedScale() const { return processor.getParameterState().state.getProperty (uiScale); }
 
-    VelmarTwinAudioProcessor processor;
+    velmar::VelmarTwinAudioProcessor processor;
 };
 } // namespace
 

@@ -133,7 +133,7 @@ namespace
 class GateKnobTest : public ::testing::Test
 {
 protected:
-    VelmarTwinAudioProcessor processor;
+    velmar::VelmarTwinAudioProcessor processor;
     juce::RangedAudioParameter& rate = *processor.getParameterState().getParameter ("gateRate_A");
     velmar::GateKnob knob { &rate };
     KnobRig rig { knob, 0.3 };

@@ -163,7 +163,7 @@ protected:
         processor.getMeterFeed().channels[1].gateGain = gateB;
     }
 
-    VelmarTwinAudioProcessor processor;
+    velmar::VelmarTwinAudioProcessor processor;
     std::unique_ptr<Editor> editor;
     InvalidatedAreas* recorder = nullptr;
     velmar::SidechainChip* sidechainChip = nullptr;

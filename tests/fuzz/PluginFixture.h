@@ -13,7 +13,7 @@ public:
     PluginFixture() : config ("velmar-fuzz-config-")
     {
         setenv ("XDG_CONFIG_HOME", config.folder.getFullPathName().toRawUTF8(), 1);
-        processor = std::make_unique<VelmarTwinAudioProcessor>();
+        processor = std::make_unique<velmar::VelmarTwinAudioProcessor>();
         processor->getStateInformation (initialState);
         for (auto* p : processor->getParameters())
             params.push_back (dynamic_cast<juce::RangedAudioParameter*> (p));
@@ -70,7 +70,7 @@ public:
 
     juce::ScopedJuceInitialiser_GUI juce;
     ScratchFolder config;
-    std::unique_ptr<VelmarTwinAudioProcessor> processor;
+    std::unique_ptr<velmar::VelmarTwinAudioProcessor> processor;
     std::vector<juce::RangedAudioParameter*> params;
     juce::MemoryBlock initialState;
 };

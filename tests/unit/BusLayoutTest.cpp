@@ -42,14 +42,14 @@ TEST (BusLayouts, AcceptsMonoOrStereoMainsWithAnOptionalMonoOrStereoKey)
         { "no output bus", { Set::stereo() }, {}, false },
     };
 
-    VelmarTwinAudioProcessor processor;
+    velmar::VelmarTwinAudioProcessor processor;
     for (const auto& c : cases)
         EXPECT_EQ (processor.isBusesLayoutSupported (makeLayout (c)), c.accepted) << c.what;
 }
 
 TEST (ProcessorIdentity, NameTailAndMidi)
 {
-    VelmarTwinAudioProcessor processor;
+    velmar::VelmarTwinAudioProcessor processor;
     EXPECT_EQ (processor.getName(), "Velmar Twin");
     EXPECT_EQ (processor.getTailLengthSeconds(), 0.0);
     EXPECT_FALSE (processor.acceptsMidi());

@@ -78,7 +78,7 @@ protected:
     static constexpr int maxBlock = 512;
 
     velmar::test::ScopedConfigHome home;
-    VelmarTwinAudioProcessor processor;
+    velmar::VelmarTwinAudioProcessor processor;
     std::vector<juce::RangedAudioParameter*> params;
 
     void SetUp() override

@@ -54,7 +54,7 @@ TEST (FactoryPresets, RatiosBecomeTheKnobPositionsTheRatioParameterHolds)
     };
 
     velmar::test::ScopedConfigHome home;
-    VelmarTwinAudioProcessor processor;
+    velmar::VelmarTwinAudioProcessor processor;
     auto& ratio = *processor.getParameterState().getParameter ("ratio_A");
 
     for (const auto& c : cases)
@@ -160,7 +160,7 @@ TEST (FactoryPresets, RowsCarryThePrintedValues)
 TEST (FactoryPresets, EveryValueLiesInsideItsParameterRange)
 {
     velmar::test::ScopedConfigHome home;
-    VelmarTwinAudioProcessor processor;
+    velmar::VelmarTwinAudioProcessor processor;
 
     for (const auto& preset : velmar::makeFactoryList())
     {

@@ -14,7 +14,7 @@ class GangTest : public ::testing::Test
 {
 protected:
     velmar::test::ScopedConfigHome home;
-    VelmarTwinAudioProcessor processor;
+    velmar::VelmarTwinAudioProcessor processor;
     velmar::ChannelGang gang { [this] { return param ("link").getValue() > 0.5f; },
                                velmar::StereoLink::gangedPairs (processor.getParameterState()) };
 

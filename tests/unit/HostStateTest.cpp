@@ -9,7 +9,7 @@ class HostStateTest : public ::testing::Test
 {
 protected:
     velmar::test::ScopedConfigHome home;
-    VelmarTwinAudioProcessor processor;
+    velmar::VelmarTwinAudioProcessor processor;
 
     juce::RangedAudioParameter& param (const juce::String& id)
     {

@@ -7,7 +7,7 @@
 
 namespace
 {
-using P = VelmarTwinAudioProcessor;
+using P = velmar::VelmarTwinAudioProcessor;
 
 class ParameterSet : public ::testing::Test
 {

@@ -21,7 +21,7 @@ class PresetManagerTest : public ::testing::Test
 {
 protected:
     velmar::test::ScopedConfigHome home; // before the processor, which lists the folder
-    VelmarTwinAudioProcessor processor;
+    velmar::VelmarTwinAudioProcessor processor;
     velmar::PresetManager& presets = processor.getPresetManager();
 
     juce::RangedAudioParameter& param (const juce::String& id)
@@ -584,8 +584,14 @@ TEST (PresetFile, ValuesAreWrittenAsTheShortestTextThatReadsBackBitExactly)
         const char* text;
     };
     const Case cases[] = {
-        { 3.0f, "3" },           { 0.1f, "0.1" },     { -30.5f, "-30.5" },     { 1.0e-30f, "1e-30" },
-        { 1.0f / 3.0f, "0.33333334" }, { 3.0000002f, "3.0000002" }, { 0.0f, "0" }, { 20000.0f, "20000" },
+        { 3.0f, "3" },
+        { 0.1f, "0.1" },
+        { -30.5f, "-30.5" },
+        { 1.0e-30f, "1e-30" },
+        { 1.0f / 3.0f, "0.33333334" },
+        { 3.0000002f, "3.0000002" },
+        { 0.0f, "0" },
+        { 20000.0f, "20000" },
     };
     for (const auto& c : cases)
     {

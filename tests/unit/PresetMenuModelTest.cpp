@@ -32,7 +32,8 @@ std::vector<std::string> describe (const PresetMenuModel& model)
 {
     std::vector<std::string> lines;
     const auto add = [&lines] (const velmar::PresetMenuItem& item, const char* indent) {
-        auto line = juce::String (indent) + (item.isSubmenu ? "> " + item.text : item.text + " #" + juce::String (item.id));
+        auto line =
+            juce::String (indent) + (item.isSubmenu ? "> " + item.text : item.text + " #" + juce::String (item.id));
         if (item.ticked)
             line << " *";
         if (! item.enabled)
@@ -74,9 +75,8 @@ TEST (PresetMenuModel, SectionsItemsAndTicksFollowTheEntriesAndTheCurrentOne)
         { "a factory preset ticks itself and its category",
           sampleEntries (true),
           3,
-          { "[FACTORY]", "Init #1", "> Drums *", "  Kick #2", "  Snare #4 *", "> Vocals", "  Lead Vox #3",
-            "> Utility", "  Desk Level #5", "[USER]", "bass #6", "Init #7", "[]", saveAs,
-            "Show Preset Folder #10003" } },
+          { "[FACTORY]", "Init #1", "> Drums *", "  Kick #2", "  Snare #4 *", "> Vocals", "  Lead Vox #3", "> Utility",
+            "  Desk Level #5", "[USER]", "bass #6", "Init #7", "[]", saveAs, "Show Preset Folder #10003" } },
         { "a user preset named like a factory one is told apart and can be deleted",
           sampleEntries (true),
           6,

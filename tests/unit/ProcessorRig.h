@@ -85,7 +85,7 @@ public:
         return [=] (int ch, juce::int64 i) { return ch == wanted ? s (ch, i) : 0.0f; };
     }
 
-    VelmarTwinAudioProcessor processor;
+    velmar::VelmarTwinAudioProcessor processor;
     double sampleRate;
     int block;
     juce::AudioBuffer<float> buffer, input;

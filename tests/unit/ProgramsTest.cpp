@@ -9,7 +9,7 @@ class ProgramsTest : public ::testing::Test
 {
 protected:
     velmar::test::ScopedConfigHome home;
-    VelmarTwinAudioProcessor processor;
+    velmar::VelmarTwinAudioProcessor processor;
 
     float plain (const juce::String& id)
     {

@@ -29,7 +29,7 @@ Expected readExpected (const juce::File& file)
     return expected;
 }
 
-juce::String describe (VelmarTwinAudioProcessor& processor, const juce::StringArray& attributes)
+juce::String describe (velmar::VelmarTwinAudioProcessor& processor, const juce::StringArray& attributes)
 {
     juce::String text;
     for (auto* p : processor.getParameters())
@@ -47,7 +47,7 @@ juce::String describe (VelmarTwinAudioProcessor& processor, const juce::StringAr
 }
 
 // Differences between what a processor holds now and what the fixture says it must.
-juce::String mismatches (VelmarTwinAudioProcessor& processor, const Expected& expected)
+juce::String mismatches (velmar::VelmarTwinAudioProcessor& processor, const Expected& expected)
 {
     juce::StringArray wrong;
     int checked = 0;
@@ -80,7 +80,7 @@ juce::String mismatches (VelmarTwinAudioProcessor& processor, const Expected& ex
 
 const juce::StringArray stateAttributes { "presetName", "presetIsUser", "uiScale" };
 
-void setPlain (VelmarTwinAudioProcessor& processor, const juce::String& id, float plain)
+void setPlain (velmar::VelmarTwinAudioProcessor& processor, const juce::String& id, float plain)
 {
     auto* p = processor.getParameterState().getParameter (id);
     p->setValueNotifyingHost (p->convertTo0to1 (plain));
@@ -90,7 +90,7 @@ void setPlain (VelmarTwinAudioProcessor& processor, const juce::String& id, floa
 void writeFixtures (const juce::File& folder)
 {
     folder.createDirectory();
-    const auto writeState = [&folder] (VelmarTwinAudioProcessor& processor, const juce::String& name) {
+    const auto writeState = [&folder] (velmar::VelmarTwinAudioProcessor& processor, const juce::String& name) {
         juce::MemoryBlock blob;
         processor.getStateInformation (blob);
         folder.getChildFile (name + ".state").replaceWithData (blob.getData(), blob.getSize());
@@ -99,18 +99,18 @@ void writeFixtures (const juce::File& folder)
     };
 
     {
-        VelmarTwinAudioProcessor processor;
+        velmar::VelmarTwinAudioProcessor processor;
         writeState (processor, "fresh-instance");
     }
     {
-        VelmarTwinAudioProcessor processor;
+        velmar::VelmarTwinAudioProcessor processor;
         processor.setCurrentProgram (5); // Room Smash
         processor.getParameterState().state.setProperty ("uiScale", 1.25, nullptr);
         writeState (processor, "factory-program-scaled-editor");
     }
     {
         // Every parameter away from its default, the channels unlinked and apart.
-        VelmarTwinAudioProcessor processor;
+        velmar::VelmarTwinAudioProcessor processor;
         const float plain[][2] = { { -31.5f, 4.2f }, { 0.9f, 0.25f },    { 42.0f, 0.7f }, { 1.9f, 0.08f },
                                    { 7.5f, -3.5f },  { -41.0f, -12.0f }, { 0.9f, 0.03f } };
         setPlain (processor, "link", 0.0f);
@@ -128,7 +128,7 @@ void writeFixtures (const juce::File& folder)
         const auto preset = processor.getPresetManager().fileForName ("Split Desk");
         preset.copyFileTo (folder.getChildFile ("Split Desk.vtwn"));
 
-        VelmarTwinAudioProcessor fresh;
+        velmar::VelmarTwinAudioProcessor fresh;
         fresh.getPresetManager().load (velmar::test::entryIndex (fresh.getPresetManager(), "Split Desk", true));
         folder.getChildFile ("Split Desk.expected")
             .replaceWithText (describe (fresh, stateAttributes), false, false, "\n");
@@ -153,7 +153,7 @@ TEST (SavedFilesFixtures, EveryReleasedStateRestoresExactly)
         SCOPED_TRACE (file.getFullPathName().toStdString());
         juce::MemoryBlock blob;
         ASSERT_TRUE (file.loadFileAsData (blob));
-        VelmarTwinAudioProcessor processor;
+        velmar::VelmarTwinAudioProcessor processor;
         processor.setStateInformation (blob.getData(), (int) blob.getSize());
         EXPECT_EQ (mismatches (processor, readExpected (file.withFileExtension ("expected"))), "");
         ++seen;
@@ -171,7 +171,7 @@ TEST (SavedFilesFixtures, EveryReleasedUserPresetLoadsExactly)
         home.presets().createDirectory();
         ASSERT_TRUE (file.copyFileTo (home.presets().getChildFile (file.getFileName())));
 
-        VelmarTwinAudioProcessor processor;
+        velmar::VelmarTwinAudioProcessor processor;
         auto& presets = processor.getPresetManager();
         const auto index = velmar::test::entryIndex (presets, file.getFileNameWithoutExtension(), true);
         ASSERT_GE (index, 0);

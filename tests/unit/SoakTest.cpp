@@ -232,7 +232,7 @@ private:
     Layout layout;
     juce::Random random;
     Programme mainInput, keyInput;
-    VelmarTwinAudioProcessor processor;
+    velmar::VelmarTwinAudioProcessor processor;
     std::vector<juce::RangedAudioParameter*> params;
     juce::AudioBuffer<float> buffer, input;
     juce::MidiBuffer midi;

@@ -41,7 +41,7 @@ TEST (StateWholeness, ASaveAfterAnyRestoreNamesEveryValue)
     {
         SCOPED_TRACE (c.what);
         const velmar::test::ScopedConfigHome home;
-        VelmarTwinAudioProcessor processor;
+        velmar::VelmarTwinAudioProcessor processor;
         processor.setStateInformation (c.blob.getData(), (int) c.blob.getSize());
 
         juce::MemoryBlock saved;
@@ -60,7 +60,7 @@ TEST (StateWholeness, ASaveAfterAnyRestoreNamesEveryValue)
         }
 
         // And the save restores to the same values in a fresh instance.
-        VelmarTwinAudioProcessor reopened;
+        velmar::VelmarTwinAudioProcessor reopened;
         reopened.setStateInformation (saved.getData(), (int) saved.getSize());
         for (int i = 0; i < processor.getParameters().size(); ++i)
             EXPECT_NEAR (reopened.getParameters()[i]->getValue(), processor.getParameters()[i]->getValue(), 1e-6f) << i;

@@ -12,7 +12,7 @@ namespace
 {
 int run (const juce::File& output)
 {
-    VelmarTwinAudioProcessor processor;
+    velmar::VelmarTwinAudioProcessor processor;
 
     // A preset that compresses and gates, so the picture shows a panel in use.
     const auto& entries = processor.getPresetManager().getEntries();
