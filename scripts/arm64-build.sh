@@ -8,57 +8,28 @@
 # which both formats must bring to the same level; the same probes on the bundles as the package
 # installs them (stripped), and the package's renderer on its built-in demo.
 #
-# Safe to run again: the architecture, the packages and the configured tree are only added when
-# missing, and every compile runs under the shared build lock.
+# Safe to run again: the architecture and the packages are only added when missing (through
+# scripts/setup.sh arm64), and every configure and compile runs under the shared build lock
+# (scripts/lib/common.sh).
 #
-# Environment: VELMAR_ARM64_BUILD_DIR (default ./build-arm64), VELMAR_BUILD_LOCK (default
-# /tmp/velmar-build.lock; "none" when the caller already holds it, as flock would wait forever).
+# Environment: VELMAR_ARM64_BUILD_DIR (default ./build-arm64, the "arm64" preset's tree),
+# VELMAR_BUILD_LOCK (default /tmp/velmar-build.lock; "none" when the caller already holds it, as
+# flock would wait forever).
 set -euo pipefail
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+velmar_tag=arm64
+# shellcheck source-path=SCRIPTDIR source=lib/common.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
 build="$(realpath -m "${VELMAR_ARM64_BUILD_DIR:-$root/build-arm64}")"
-lock="${VELMAR_BUILD_LOCK:-/tmp/velmar-build.lock}"
 triple=aarch64-linux-gnu
-jobs="$(nproc 2>/dev/null || echo 2)"
-started=$(date +%s)
 # Programs for arm64 run through the emulator over the machine's own root, where multiarch put the
 # arm64 loader, C library and C++ runtime, all of one version. The cross toolchain's own copy
 # (/usr/aarch64-linux-gnu) can lag the multiarch C library by a Debian revision, and its loader
 # with the newer C library hangs as soon as a program starts a thread.
 emulate=(qemu-aarch64 -L /)
 
-elapsed() { echo "arm64: $1 took $(( $(date +%s) - $2 )) s"; }
-locked() { if [ "$lock" = none ]; then "$@"; else flock "$lock" "$@"; fi; }
-sudo=; [ "$(id -u)" -eq 0 ] || sudo=sudo
-
-# The cross compiler and emulator for this machine, and the arm64 builds of the libraries the
-# framework links (those of scripts/setup.sh, plus the image libraries its pkg-config asks for),
-# of the codecs the renderer's hosting library links (the LV2 probe's too) and of GoogleTest for
-# the DSP tests.
-packages=(
-  crossbuild-essential-arm64 qemu-user
-  libfreetype-dev:arm64 libfontconfig1-dev:arm64 libx11-dev:arm64 libxext-dev:arm64
-  libxinerama-dev:arm64 libxrandr-dev:arm64 libxcursor-dev:arm64 libasound2-dev:arm64
-  libpng-dev:arm64 libjpeg-dev:arm64 zlib1g-dev:arm64
-  libflac-dev:arm64 libvorbis-dev:arm64 libogg-dev:arm64
-  libgtest-dev:arm64 libstdc++6:arm64
-)
-
+# The cross compiler, the emulator and the arm64 builds of the libraries.
 t0=$(date +%s)
-updated=0
-if ! dpkg --print-foreign-architectures | grep -qx arm64; then
-  $sudo dpkg --add-architecture arm64
-  $sudo apt-get update -qq
-  updated=1
-fi
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "arm64: installing ${missing[*]}"
-  [ "$updated" = 1 ] || $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" > /dev/null
-fi
+bash "$root/scripts/setup.sh" arm64
 elapsed "packages" "$t0"
 
 t0=$(date +%s)
@@ -66,9 +37,7 @@ t0=$(date +%s)
 # options picks these up. The tools are built for the renderer in the package and for the hosting
 # library the LV2 probe links; the x86-64 test programs are not.
 mkdir -p "$build"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/aarch64-linux-gnu.cmake" \
-  -DVELMAR_BUILD_TESTS=OFF -DVELMAR_BUILD_TOOLS=ON > "$build/configure.log" 2>&1 \
+locked cmake -S "$root" --preset arm64 -B "$build" > "$build/configure.log" 2>&1 \
   || { cat "$build/configure.log"; exit 1; }
 # The LV2 target's last step runs the framework's manifest helper, built for arm64, under the
 # emulator: it loads the arm64 module and writes the bundle's Turtle files from what it reports.

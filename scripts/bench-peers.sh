@@ -1,25 +1,16 @@
-#!/bin/sh
-# Installs Debian's LV2 dynamics plug-ins the host-level benchmark compares against, builds the
-# plug-in and the benchmark, and prints its table. Arguments go to the benchmark
-# (--rounds, --seconds, --passes, --only). Not part of the tests: its figures are the machine's.
-set -eu
-cd "$(dirname "$0")/.."
+#!/usr/bin/env bash
+# Installs Debian's LV2 dynamics plug-ins the host-level benchmark compares against (with the
+# test profile's packages, which the benchmark's build needs), builds the plug-in and the
+# benchmark in ./build through scripts/build.sh, under the shared build lock, and prints its
+# table. Arguments go to the benchmark (--rounds, --seconds, --passes, --only). Not part of the
+# tests: its figures are the machine's.
+set -euo pipefail
+velmar_tag=bench
+# shellcheck source-path=SCRIPTDIR source=lib/common.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
+build="${VELMAR_BUILD_DIR:-$root/build}"
 
-peers="lsp-plugins-lv2 calf-plugins x42-plugins zam-plugins swh-lv2"
-missing=""
-for p in $peers; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
-done
-if [ -n "$missing" ]; then
-    sudo=""
-    [ "$(id -u)" -eq 0 ] || sudo="sudo"
-    $sudo apt-get update
-    $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $missing
-fi
-
-if [ ! -f build/build.ninja ]; then
-    ./scripts/setup.sh test
-    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
-fi
-cmake --build build --target velmar_host_bench
-exec build/bench/velmar_host_bench "$@"
+bash "$root/scripts/setup.sh" test peers
+# The benchmarks are built with the tests; a tree the install command made without them gets them.
+VELMAR_TESTS=on bash "$root/scripts/build.sh" velmar_host_bench
+exec "$build/bench/velmar_host_bench" "$@"

@@ -14,12 +14,15 @@
 #
 # Usage: scripts/sanitizer-tests.sh [asan|fuzz|tsan ...]   (no argument: all three, in that order)
 # Longer runs: VELMAR_FUZZ_SECONDS, VELMAR_SOAK_SECONDS, VELMAR_CONCURRENCY_SECONDS.
-# Build directories: VELMAR_ASAN_BUILD_DIR, VELMAR_TSAN_BUILD_DIR.
+# Build directories: VELMAR_ASAN_BUILD_DIR, VELMAR_TSAN_BUILD_DIR (default the "asan" and "tsan"
+# presets' trees). Every configure and compile runs under the shared build lock (VELMAR_BUILD_LOCK,
+# scripts/lib/common.sh); the tests and fuzzers run outside it.
 set -euo pipefail
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+velmar_tag=sanitizers
+# shellcheck source-path=SCRIPTDIR source=lib/common.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
 asan_dir="${VELMAR_ASAN_BUILD_DIR:-$root/build-asan}"
 tsan_dir="${VELMAR_TSAN_BUILD_DIR:-$root/build-tsan}"
-jobs="$(nproc 2>/dev/null || echo 2)"
 stages=("$@")
 [ ${#stages[@]} -gt 0 ] || stages=(asan fuzz tsan)
 
@@ -29,23 +32,18 @@ export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$supp/ubsa
 export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$supp/tsan.supp"
 
-elapsed() { echo "sanitizers: $1 took $(( $(date +%s) - $2 )) s"; }
-
-# -O1 with line tables keeps the instrumented framework quick to build and the reports readable.
-configure() {
-  local dir="$1"; shift
-  if [ ! -f "$dir/CMakeCache.txt" ]; then
-    cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-      -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG" \
-      "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG" "$@"
+# Each tree is configured once from its preset (Clang at -O1 with line tables, which keeps the
+# instrumented framework quick to build and the reports readable); later runs only build.
+configure() { # preset, tree
+  if [ ! -f "$2/CMakeCache.txt" ]; then
+    locked cmake -S "$root" --preset "$1" -B "$2"
   fi
 }
 
 build_asan() {
   local t0; t0=$(date +%s)
-  configure "$asan_dir" -DVELMAR_SANITIZERS=address,undefined -DVELMAR_FUZZERS=ON
-  cmake --build "$asan_dir" -j "$jobs" --target velmar_unit_tests velmar_concurrency_tests velmar_dsp_tests \
+  configure asan "$asan_dir"
+  locked cmake --build "$asan_dir" -j "$jobs" --target velmar_unit_tests velmar_concurrency_tests velmar_dsp_tests \
     velmar_host_tests velmar_render_tests velmar_soak_tests velmar_fuzz_replay_plugin velmar_fuzz_replay_render velmar_fuzzers
   elapsed "ASan/UBSan build" "$t0"
 }
@@ -99,8 +97,8 @@ run_fuzz() {
 
 run_tsan() {
   local t0; t0=$(date +%s)
-  configure "$tsan_dir" -DVELMAR_SANITIZERS=thread
-  cmake --build "$tsan_dir" -j "$jobs" --target velmar_concurrency_tests
+  configure tsan "$tsan_dir"
+  locked cmake --build "$tsan_dir" -j "$jobs" --target velmar_concurrency_tests
   elapsed "TSan build" "$t0"
   t0=$(date +%s)
   # Clang 14's ThreadSanitizer cannot map its shadow memory under the address randomisation of

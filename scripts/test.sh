@@ -9,32 +9,17 @@
 #   VELMAR_SKIP_SANITIZERS=1   no sanitizer and fuzzing stage
 # CI (CI=true) ignores them and runs every stage.
 set -euo pipefail
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+velmar_tag="test"
+# shellcheck source-path=SCRIPTDIR source=lib/common.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
 build="${VELMAR_BUILD_DIR:-$root/build}"
 
 skip() {
   [ "${CI:-}" != true ] && [ "${!1:-0}" = 1 ]
 }
 
-# Each stage's wall-clock time, printed as a table when the run ends, passed or failed.
-started=$(date +%s)
-timings=()
-timed() {
-  local name="$1" t0 rc=0
-  shift
-  t0=$(date +%s)
-  "$@" || rc=$?
-  timings+=("$(printf '| %-44s | %6d s | %s |' "$name" "$(( $(date +%s) - t0 ))" "$([ "$rc" -eq 0 ] && echo ok || echo "failed ($rc)")")")
-  return "$rc"
-}
-print_timings() {
-  echo
-  echo "test: time per stage"
-  printf '| %-44s | %8s | %s |\n' stage time result
-  printf '|%s|%s|%s|\n' "$(printf -- '-%.0s' {1..46})" "----------" "--------"
-  printf '%s\n' "${timings[@]}"
-  printf '| %-44s | %6d s | |\n' "whole run" "$(( $(date +%s) - started ))"
-}
+# Each stage's wall-clock time (timed, from scripts/lib/common.sh), printed as a table when the
+# run ends, passed or failed. Every stage that compiles takes the shared build lock itself.
 trap print_timings EXIT
 
 if skip VELMAR_SKIP_SETUP; then
@@ -65,7 +50,7 @@ else
 fi
 
 timed "ctest (native tree)" xvfb-run -a --server-args="-screen 0 1920x1080x24" \
-  ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$(nproc 2>/dev/null || echo 2)"
+  ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$jobs"
 
 # The same tests again under AddressSanitizer, UndefinedBehaviorSanitizer and ThreadSanitizer,
 # and each fuzz target for half a minute, in build trees of their own (build-asan, build-tsan).

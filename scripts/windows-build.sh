@@ -7,18 +7,18 @@
 # they are built statically from Debian's own source packages, with GoogleTest, once per machine:
 # into the user's cache folder, under a key made of the recipe and the versions of the packages
 # they come from and are built with, so every clone and build tree reuses them until one changes.
-# Every compile runs under the shared build lock.
+# Every configure and compile runs under the shared build lock (scripts/lib/common.sh).
 #
-# Environment: VELMAR_WIN_BUILD_DIR (default ./build-win), VELMAR_WIN_DEPS_DIR (default
-# ~/.cache/velmar/mingw-deps), VELMAR_BUILD_LOCK (default /tmp/velmar-build.lock; "none" when the
-# caller already holds it, as flock would wait forever).
+# Environment: VELMAR_WIN_BUILD_DIR (default ./build-win, the "windows" preset's tree),
+# VELMAR_WIN_DEPS_DIR (default ~/.cache/velmar/mingw-deps), VELMAR_BUILD_LOCK (default
+# /tmp/velmar-build.lock; "none" when the caller already holds it, as flock would wait forever).
 set -euo pipefail
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+velmar_tag=windows
+# shellcheck source-path=SCRIPTDIR source=lib/common.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
 build="$(realpath -m "${VELMAR_WIN_BUILD_DIR:-$root/build-win}")"
-lock="${VELMAR_BUILD_LOCK:-/tmp/velmar-build.lock}"
+toolchain="$root/cmake/toolchains/mingw-w64-x86_64.cmake"
 triple=x86_64-w64-mingw32
-jobs="$(nproc 2>/dev/null || echo 2)"
-started=$(date +%s)
 # Bumped whenever build_dependencies changes what it produces, so old caches are rebuilt.
 deps_recipe=2
 # The machine's own architecture is named: the ARM64 stage installs arm64 builds of the same
@@ -29,10 +29,6 @@ deps_versions="$(dpkg-query -W -f='${Package}=${Version} ' "zlib1g-dev:$arch" "l
 deps_key="$(printf '%s %s' "$deps_recipe" "$deps_versions" | sha256sum | cut -c1-16)"
 deps="$(realpath -m "${VELMAR_WIN_DEPS_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/velmar/mingw-deps}")/$deps_key"
 prefix="$deps/prefix"
-
-elapsed() { echo "windows: $1 took $(( $(date +%s) - $2 )) s"; }
-locked() { if [ "$lock" = none ]; then "$@"; else flock "$lock" "$@"; fi; }
-sudo=; [ "$(id -u)" -eq 0 ] || sudo=sudo
 
 # Source packages need deb-src entries; they mirror the main archive's binary entries of the
 # machine's own list. The security archive's mirror here serves no sources, and the versions it
@@ -71,12 +67,12 @@ build_dependencies() {
     cp libz.a "$prefix/lib/"
 
     cd "$deps/src"/libpng1.6-*/
-    ./configure --host="$triple" CC="$cc" --prefix="$prefix" --disable-shared --enable-static \
+    locked ./configure --host="$triple" CC="$cc" --prefix="$prefix" --disable-shared --enable-static \
       CPPFLAGS="-I$prefix/include" LDFLAGS="-L$prefix/lib"
     locked make -j "$jobs" install
 
     cd "$deps/src"/libjpeg-turbo-*/
-    cmake -S . -B build -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+    locked cmake -S . -B build -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
       -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON \
       -DWITH_SIMD=OFF -DWITH_TURBOJPEG=OFF
     locked cmake --build build -j "$jobs" --target jpeg-static
@@ -92,7 +88,7 @@ build_dependencies() {
     if grep -q '__RPCNDR_H__' "$prefix/include/jconfig.h"; then exit 1; fi
 
     # GoogleTest from Debian's own source package (libgtest-dev), for the DSP tests run under Wine.
-    cmake -S /usr/src/googletest -B "$deps/gtest" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+    locked cmake -S /usr/src/googletest -B "$deps/gtest" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
       -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_GMOCK=OFF
     locked cmake --build "$deps/gtest" -j "$jobs"
     cmake --install "$deps/gtest"
@@ -111,7 +107,7 @@ build_dependencies() {
 }
 
 for tool in "$triple-g++-posix" "$triple-objdump" dpkg-source; do
-  command -v "$tool" > /dev/null || { echo "windows: $tool missing; run scripts/setup.sh" >&2; exit 1; }
+  command -v "$tool" > /dev/null || { echo "windows: $tool missing; run scripts/setup.sh windows" >&2; exit 1; }
 done
 
 if [ -f "$prefix/.complete" ]; then
@@ -121,12 +117,18 @@ else
 fi
 
 t0=$(date +%s)
-if [ ! -f "$build/CMakeCache.txt" ]; then
+# Configured once; later runs only build. A tree whose cached toolchain file is gone (one
+# configured before the toolchain files moved to cmake/toolchains) is configured afresh: CMake
+# includes that file on every run, so the tree could not even regenerate itself.
+fresh=()
+if [ -f "$build/CMakeCache.txt" ] \
+  && [ ! -f "$(sed -n 's/^CMAKE_TOOLCHAIN_FILE:[A-Z]*=//p' "$build/CMakeCache.txt")" ]; then
+  fresh=(--fresh)
+fi
+if [ ! -f "$build/CMakeCache.txt" ] || [ ${#fresh[@]} -gt 0 ]; then
   mkdir -p "$build"
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DVELMAR_WINDOWS_DEPS="$prefix" \
-    -DVELMAR_BUILD_TESTS=OFF -DVELMAR_BUILD_TOOLS=OFF > "$build/configure.log" 2>&1 \
-    || { cat "$build/configure.log"; exit 1; }
+  locked cmake -S "$root" --preset windows -B "$build" "${fresh[@]}" -DVELMAR_WINDOWS_DEPS="$prefix" \
+    > "$build/configure.log" 2>&1 || { cat "$build/configure.log"; exit 1; }
 fi
 locked cmake --build "$build" -j "$jobs" --target VelmarTwin_VST3 velmar_module_probe velmar_dsp_tests
 elapsed "VST3, module probe and DSP tests cross-build" "$t0"

@@ -1,8 +1,9 @@
 # Cross-compiles the Linux ARM64 (aarch64) plug-ins on an x86-64 Debian machine with Debian's cross
 # toolchain (crossbuild-essential-arm64) and the framework's system libraries installed for arm64
-# through multiarch. Used by scripts/arm64-build.sh:
+# through multiarch. Used by scripts/arm64-build.sh, through the "arm64" configure preset
+# (CMakePresets.json):
 #
-#   cmake -S . -B build-arm64 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/aarch64-linux-gnu.cmake
+#   cmake --preset arm64
 #
 # Programs built here that the build itself runs (the framework's LV2 manifest helper, which loads
 # the freshly built module) go through qemu-aarch64 over the machine's root, where multiarch keeps

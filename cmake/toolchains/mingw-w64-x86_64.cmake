@@ -1,8 +1,8 @@
 # Cross-compiles the Windows x64 VST3 on Linux with Debian's MinGW-w64 (the POSIX-threads variant,
-# which has std::thread and std::mutex). Used by scripts/windows-build.sh:
+# which has std::thread and std::mutex). Used by scripts/windows-build.sh, through the "windows"
+# configure preset (CMakePresets.json), and for the static libraries it builds:
 #
-#   cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-#         -DVELMAR_WINDOWS_DEPS=<prefix with static zlib, libpng and libjpeg>
+#   cmake --preset windows -DVELMAR_WINDOWS_DEPS=<prefix with static zlib, libpng and libjpeg>
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
