@@ -28,7 +28,7 @@ void PresetList::select (int index) noexcept
         current = index;
 }
 
-void PresetList::selectFirst (const juce::String& name, bool isUser) noexcept
+bool PresetList::selectFirst (const juce::String& name, bool isUser) noexcept
 {
     current = 0;
     for (size_t i = 0; i < listed.size(); ++i)
@@ -36,9 +36,10 @@ void PresetList::selectFirst (const juce::String& name, bool isUser) noexcept
         if (listed[i].name == name && listed[i].isFactory != isUser)
         {
             current = (int) i;
-            return;
+            return true;
         }
     }
+    return false;
 }
 
 int PresetList::indexOfFile (const juce::File& file) const noexcept

@@ -40,8 +40,9 @@ public:
     // Makes entry `index` current; an index out of range is ignored.
     void select (int index) noexcept;
 
-    // Makes the first entry of this name and kind current, else the first entry.
-    void selectFirst (const juce::String& name, bool isUser) noexcept;
+    // Makes the first entry of this name and kind current and returns true; else makes the first
+    // entry current and returns false.
+    bool selectFirst (const juce::String& name, bool isUser) noexcept;
 
     // The entry listing `file`, or -1.
     int indexOfFile (const juce::File& file) const noexcept;

@@ -121,16 +121,25 @@ void PresetManager::takeSnapshot()
 void PresetManager::syncFromState (const std::optional<Selection>& restored)
 {
     list.refresh();
-    if (restored.has_value())
-        list.selectFirst (restored->name, restored->isUser);
-    else
+    const auto named = restored.has_value() && list.selectFirst (restored->name, restored->isUser);
+    if (! named)
         list.selectFirst (list.firstFactoryName(), false);
 
     {
         const std::lock_guard<std::mutex> lock (crossThreadLock);
         selection = restored;
     }
+
     takeSnapshot();
+    if (const auto* entry = list.currentEntry(); named && entry != nullptr)
+    {
+        if (const auto values = applier.valuesOf (*entry, list.factory()))
+        {
+            snapshot.clear();
+            for (const auto& [p, value] : *values)
+                snapshot.emplace_back (p->getParameterID(), value);
+        }
+    }
 }
 
 bool PresetManager::isModified() const

@@ -44,8 +44,10 @@ public:
     bool deleteUser (int index);
     void takeSnapshot();
 
-    // Follows a state the host has just restored: re-lists, selects the preset the state named
-    // and makes the restored values the new reference.
+    // Follows a state the host has just restored: re-lists and selects the preset the state
+    // named. That preset's own values are the reference the restored ones are compared with, so
+    // a state saved with a value moved off the preset still shows as modified; when the state
+    // names no preset that is still listed and readable, the restored values are the reference.
     void syncFromState (const std::optional<Selection>& restored);
 
     // The preset last loaded, saved or restored, as the next saved state must name it; nothing
