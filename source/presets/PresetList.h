@@ -16,6 +16,7 @@ struct PresetEntry
     bool isFactory = false;
     int factoryIndex = -1;
     juce::File file;
+    juce::String problem; // why the file cannot be loaded, as presetfile::read says; empty when it can
 };
 
 // The presets in the order every tool lists them: the factory list, then the preset files of the

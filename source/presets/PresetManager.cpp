@@ -32,21 +32,22 @@ std::optional<PresetManager::Selection> PresetManager::getSelection() const
 
 void PresetManager::refresh() { list.refresh(); }
 
-void PresetManager::load (int index)
+bool PresetManager::load (int index)
 {
     if (! juce::isPositiveAndBelow (index, (int) list.entries().size()))
-        return;
+        return false;
 
     const auto entry = list.entries()[(size_t) index];
     const auto values = applier.valuesOf (entry, list.factory());
     if (! values.has_value())
-        return;
+        return false;
 
     applier.apply (*values, [&] {
         list.select (index);
         markCurrent (entry.name, ! entry.isFactory);
         takeSnapshot();
     });
+    return true;
 }
 
 juce::File PresetManager::fileForName (const juce::String& name) const

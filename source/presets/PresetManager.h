@@ -38,7 +38,10 @@ public:
     void setGang (ChannelGang* linkedControls) noexcept { applier.setGang (linkedControls); }
 
     void refresh();
-    void load (int index);
+
+    // Loads entry `index`; false, with nothing changed, for an index out of range or a file that
+    // cannot be loaded.
+    bool load (int index);
 
     void saveUser (const juce::String& name);
     bool deleteUser (int index);
