@@ -5,6 +5,7 @@
 
 #include "editor/JuceCompat.h"
 #include "editor/Palette.h"
+#include "presets/PresetFile.h"
 
 namespace velmar
 {
@@ -12,6 +13,9 @@ namespace
 {
 // Every measure of the strip is drawn for a 54-pixel-high bar and scales with its real height.
 constexpr float designHeight = 54.0f;
+
+// How long the strip says why a preset could not be loaded.
+constexpr juce::uint32 noticeMilliseconds = 4000;
 
 const juce::String presetsSuffix { juce::CharPointer_UTF8 ("  \xc2\xb7  PRESETS") };
 
@@ -229,7 +233,30 @@ void PresetBar::step (int delta)
     if (n == 0)
         return;
 
-    manager.load ((manager.getCurrent() + delta + n) % n);
+    loadOrSayWhy ((manager.getCurrent() + delta + n) % n);
+}
+
+void PresetBar::loadOrSayWhy (int index)
+{
+    if (manager.load (index))
+    {
+        shownNotice.clear();
+        return;
+    }
+
+    const auto& entries = manager.getEntries();
+    if (! juce::isPositiveAndBelow (index, (int) entries.size()))
+        return;
+
+    // The file may have been damaged or removed since it was listed.
+    const auto& entry = entries[(size_t) index];
+    const auto problem = entry.problem.isNotEmpty() ? entry.problem : presetfile::read (entry.file).problem;
+    if (problem.isEmpty())
+        return;
+
+    shownNotice = "\"" + entry.name + "\" " + presetfile::cannotBeLoaded (problem);
+    noticeUntil = juce::Time::getMillisecondCounter() + noticeMilliseconds;
+    repaint();
 }
 
 void PresetBar::timerCallback()
@@ -242,6 +269,14 @@ void PresetBar::timerCallback()
     }
 
     const auto modified = manager.isModified();
+
+    // A notice gives way to time and to any other preset showing.
+    if (shownNotice.isNotEmpty()
+        && (name != shownName || category != shownCategory || juce::Time::getMillisecondCounter() >= noticeUntil))
+    {
+        shownNotice.clear();
+        repaint();
+    }
 
     if (name == shownName && category == shownCategory && modified == shownModified)
         return;
@@ -335,7 +370,7 @@ void PresetBar::menuItemChosen (int result)
     }
     else if (const auto entry = createMenuModel().entryFor (result))
     {
-        manager.load (*entry);
+        loadOrSayWhy (*entry);
     }
 
     timerCallback();
@@ -383,7 +418,10 @@ void PresetBar::saveDialogFinished (int result, const juce::String& typedName)
     const auto name = typedName.trim();
 
     if (result == 1 && name.isNotEmpty())
+    {
         manager.saveUser (name);
+        shownNotice.clear();
+    }
 
     saveDialog.reset();
     timerCallback();
@@ -464,6 +502,27 @@ void PresetBar::paintNameBox (juce::Graphics& g) const
 
     const auto inner = std::max (0.0f, box.getWidth() - 48.0f * s);
 
+    const auto paintTriangle = [&] (float centreX) {
+        juce::Path triangle;
+        triangle.addTriangle (centreX - 5.0f * s, midY - 2.5f * s, centreX + 5.0f * s, midY - 2.5f * s, centreX,
+                              midY + 3.5f * s);
+        g.setColour (hovered ? text : dim);
+        g.fillPath (triangle);
+    };
+
+    // A notice takes the place of the category and the name, cut short with an ellipsis.
+    if (shownNotice.isNotEmpty())
+    {
+        const auto triangleWidth = std::min (inner, 22.0f * s);
+        const auto noticeX = box.getX() + 24.0f * s;
+        paintTriangle (noticeX + inner - triangleWidth / 2.0f);
+        g.setFont (font (14.0f * s, false, 0.02f));
+        g.setColour (text.withAlpha (0.85f));
+        g.drawText (shownNotice, juce::Rectangle<float> (noticeX, box.getY(), inner - triangleWidth, box.getHeight()),
+                    juce::Justification::centredLeft, true);
+        return;
+    }
+
     const auto labelFont = font (12.5f * s, true, 0.18f);
     const auto label = shownCategory.toUpperCase();
     const auto labelX = box.getX() + 24.0f * s;
@@ -485,12 +544,7 @@ void PresetBar::paintNameBox (juce::Graphics& g) const
     const auto triangleWidth = std::min (rest2, 22.0f * s);
     const auto nameWidth = rest2 - triangleWidth;
 
-    const auto triangleX = nameX + nameWidth + triangleWidth / 2.0f;
-    juce::Path triangle;
-    triangle.addTriangle (triangleX - 5.0f * s, midY - 2.5f * s, triangleX + 5.0f * s, midY - 2.5f * s, triangleX,
-                          midY + 3.5f * s);
-    g.setColour (hovered ? text : dim);
-    g.fillPath (triangle);
+    paintTriangle (nameX + nameWidth + triangleWidth / 2.0f);
 
     const auto nameFont = font (19.0f * s, false, 0.02f);
     g.setFont (nameFont);

@@ -70,6 +70,11 @@ public:
     const juce::String& getShownCategory() const noexcept { return shownCategory; }
     bool isShowingModified() const noexcept { return shownModified; }
 
+    // Why the preset last chosen could not be loaded ("\"name\" cannot be loaded: ..."), shown
+    // in the name box in place of the name for a few seconds, or until another preset shows;
+    // empty otherwise.
+    const juce::String& getShownNotice() const noexcept { return shownNotice; }
+
     // The open save dialog, or null.
     juce::AlertWindow* getSaveDialog() const noexcept { return saveDialog.get(); }
 
@@ -91,6 +96,8 @@ private:
     float scale() const noexcept;
     juce::String titleText() const;
     void step (int delta);
+    // Loads the entry, or says on the strip why it cannot be loaded.
+    void loadOrSayWhy (int index);
     void paintArrow (juce::Graphics&, juce::Rectangle<int> area, int part, bool pointsLeft) const;
     void paintNameBox (juce::Graphics&) const;
     void paintSaveButton (juce::Graphics&) const;
@@ -99,6 +106,8 @@ private:
     PresetManager& manager;
     juce::String shownName, shownCategory;
     bool shownModified = false;
+    juce::String shownNotice;
+    juce::uint32 noticeUntil = 0;
     int hoverPart = noPart;
     int pressedPart = noPart;
     std::unique_ptr<juce::AlertWindow> saveDialog;

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "model/XmlInput.h"
 #include "presets/PresetFile.h"
 
 namespace velmar
@@ -54,9 +53,10 @@ std::optional<PresetApplier::Values> PresetApplier::valuesOf (const PresetEntry&
     std::unique_ptr<juce::XmlElement> xml;
     if (! entry.isFactory)
     {
-        xml = xml::parseFile (entry.file);
-        if (xml == nullptr || ! presetfile::isPreset (*xml))
+        auto preset = presetfile::read (entry.file);
+        if (preset.problem.isNotEmpty())
             return std::nullopt;
+        xml = std::move (preset.xml);
     }
 
     Values values;

@@ -1,5 +1,6 @@
 #include "presets/PresetFile.h"
 
+#include "model/XmlInput.h"
 #include "presets/UserFolder.h"
 
 #include <charconv>
@@ -14,6 +15,21 @@ juce::File userFolder (const juce::String& product)
 }
 
 bool isPreset (const juce::XmlElement& xml) { return xml.hasTagName (rootTag); }
+
+ReadPreset read (const juce::File& file)
+{
+    ReadPreset preset { xml::parseFile (file), {} };
+    if (preset.xml == nullptr)
+        preset.problem = "it is not readable XML";
+    else if (! isPreset (*preset.xml))
+        preset.problem = juce::String ("it is not a ") + productName + " preset (its root is <"
+            + preset.xml->getTagName() + ">)";
+    return preset;
+}
+
+juce::String cannotBeLoaded (const juce::String& problem) { return "cannot be loaded: " + problem; }
+
+juce::String cannotBeLoadedMark (const juce::String& problem) { return "[" + cannotBeLoaded (problem) + "]"; }
 
 namespace
 {

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -24,6 +25,23 @@ inline constexpr const char* presetsFolder = "Presets";
 juce::File userFolder (const juce::String& product = productName);
 
 bool isPreset (const juce::XmlElement&);
+
+// A preset file as read: its document (null when it does not read as XML), and why it cannot be
+// loaded, empty when it can ("it is not readable XML", "it is not a Velmar Twin preset (its root
+// is <...>)"). Every tool that lists or loads user presets gives these reasons.
+struct ReadPreset
+{
+    std::unique_ptr<juce::XmlElement> xml;
+    juce::String problem;
+};
+
+ReadPreset read (const juce::File& file);
+
+// "cannot be loaded: <problem>", as the tools say it after a preset's name or file.
+juce::String cannotBeLoaded (const juce::String& problem);
+
+// How a listing marks a preset that cannot be loaded: "[cannot be loaded: <problem>]".
+juce::String cannotBeLoadedMark (const juce::String& problem);
 
 // The plain value a preset load gives the parameter `id`, or nothing when the file does not name
 // it (the load then resets it to its default). The last <PARAM> naming it wins; its value reads

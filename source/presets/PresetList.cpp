@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "model/XmlInput.h"
+#include "presets/PresetFile.h"
 
 namespace velmar
 {
@@ -28,7 +28,7 @@ void PresetList::select (int index) noexcept
         current = index;
 }
 
-void PresetList::selectFirst (const juce::String& name, bool isUser) noexcept
+bool PresetList::selectFirst (const juce::String& name, bool isUser) noexcept
 {
     current = 0;
     for (size_t i = 0; i < listed.size(); ++i)
@@ -36,9 +36,10 @@ void PresetList::selectFirst (const juce::String& name, bool isUser) noexcept
         if (listed[i].name == name && listed[i].isFactory != isUser)
         {
             current = (int) i;
-            return;
+            return true;
         }
     }
+    return false;
 }
 
 int PresetList::indexOfFile (const juce::File& file) const noexcept
@@ -74,14 +75,16 @@ void PresetList::refresh()
             return order != 0 ? order < 0 : a.getFileName() < b.getFileName();
         });
 
+        // A file that cannot be loaded is still listed, with the reason, so that choosing it
+        // can say why rather than the file being missing without a word.
         for (const auto& file : files)
         {
+            auto preset = presetfile::read (file);
             auto name = file.getFileNameWithoutExtension();
-            if (auto xml = xml::parseFile (file))
-                if (xml->hasAttribute ("name"))
-                    name = xml->getStringAttribute ("name");
+            if (preset.xml != nullptr && preset.xml->hasAttribute ("name"))
+                name = preset.xml->getStringAttribute ("name");
 
-            listed.push_back ({ name, "User", false, -1, file });
+            listed.push_back ({ name, "User", false, -1, file, std::move (preset.problem) });
         }
     }
 

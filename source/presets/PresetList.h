@@ -16,6 +16,7 @@ struct PresetEntry
     bool isFactory = false;
     int factoryIndex = -1;
     juce::File file;
+    juce::String problem; // why the file cannot be loaded, as presetfile::read says; empty when it can
 };
 
 // The presets in the order every tool lists them: the factory list, then the preset files of the
@@ -40,8 +41,9 @@ public:
     // Makes entry `index` current; an index out of range is ignored.
     void select (int index) noexcept;
 
-    // Makes the first entry of this name and kind current, else the first entry.
-    void selectFirst (const juce::String& name, bool isUser) noexcept;
+    // Makes the first entry of this name and kind current and returns true; else makes the first
+    // entry current and returns false.
+    bool selectFirst (const juce::String& name, bool isUser) noexcept;
 
     // The entry listing `file`, or -1.
     int indexOfFile (const juce::File& file) const noexcept;

@@ -32,21 +32,22 @@ std::optional<PresetManager::Selection> PresetManager::getSelection() const
 
 void PresetManager::refresh() { list.refresh(); }
 
-void PresetManager::load (int index)
+bool PresetManager::load (int index)
 {
     if (! juce::isPositiveAndBelow (index, (int) list.entries().size()))
-        return;
+        return false;
 
     const auto entry = list.entries()[(size_t) index];
     const auto values = applier.valuesOf (entry, list.factory());
     if (! values.has_value())
-        return;
+        return false;
 
     applier.apply (*values, [&] {
         list.select (index);
         markCurrent (entry.name, ! entry.isFactory);
         takeSnapshot();
     });
+    return true;
 }
 
 juce::File PresetManager::fileForName (const juce::String& name) const
@@ -121,16 +122,25 @@ void PresetManager::takeSnapshot()
 void PresetManager::syncFromState (const std::optional<Selection>& restored)
 {
     list.refresh();
-    if (restored.has_value())
-        list.selectFirst (restored->name, restored->isUser);
-    else
+    const auto named = restored.has_value() && list.selectFirst (restored->name, restored->isUser);
+    if (! named)
         list.selectFirst (list.firstFactoryName(), false);
 
     {
         const std::lock_guard<std::mutex> lock (crossThreadLock);
         selection = restored;
     }
+
     takeSnapshot();
+    if (const auto* entry = list.currentEntry(); named && entry != nullptr)
+    {
+        if (const auto values = applier.valuesOf (*entry, list.factory()))
+        {
+            snapshot.clear();
+            for (const auto& [p, value] : *values)
+                snapshot.emplace_back (p->getParameterID(), value);
+        }
+    }
 }
 
 bool PresetManager::isModified() const

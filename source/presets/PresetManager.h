@@ -38,14 +38,19 @@ public:
     void setGang (ChannelGang* linkedControls) noexcept { applier.setGang (linkedControls); }
 
     void refresh();
-    void load (int index);
+
+    // Loads entry `index`; false, with nothing changed, for an index out of range or a file that
+    // cannot be loaded.
+    bool load (int index);
 
     void saveUser (const juce::String& name);
     bool deleteUser (int index);
     void takeSnapshot();
 
-    // Follows a state the host has just restored: re-lists, selects the preset the state named
-    // and makes the restored values the new reference.
+    // Follows a state the host has just restored: re-lists and selects the preset the state
+    // named. That preset's own values are the reference the restored ones are compared with, so
+    // a state saved with a value moved off the preset still shows as modified; when the state
+    // names no preset that is still listed and readable, the restored values are the reference.
     void syncFromState (const std::optional<Selection>& restored);
 
     // The preset last loaded, saved or restored, as the next saved state must name it; nothing

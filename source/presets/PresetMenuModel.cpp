@@ -1,14 +1,22 @@
 #include "presets/PresetMenuModel.h"
 
+#include "presets/PresetFile.h"
+
 namespace velmar
 {
 namespace
 {
 const juce::String saveAsText { juce::CharPointer_UTF8 ("Save Preset As\xe2\x80\xa6") };
 
+// A preset that cannot be loaded stays choosable, so that choosing it can say why, and carries
+// the mark the renderer's listing gives it.
 PresetMenuItem itemFor (const std::vector<PresetEntry>& entries, size_t index, int current)
 {
-    return { PresetMenuModel::idFor ((int) index), entries[index].name, true, (int) index == current, false, {} };
+    const auto& entry = entries[index];
+    auto text = entry.name;
+    if (entry.problem.isNotEmpty())
+        text << "  " << presetfile::cannotBeLoadedMark (entry.problem);
+    return { PresetMenuModel::idFor ((int) index), text, true, (int) index == current, false, {} };
 }
 
 // Factory entries after the first (Init, which stands on its own) sit in their category's submenu.

@@ -29,7 +29,8 @@ struct PresetMenuSection
 
 // The preset menu as data, built from the listed entries and the current one alone: FACTORY (the
 // first entry, then a submenu per category in the order categories first appear), USER (the user
-// presets, or a disabled line saying there are none), then the commands. Entry i answers with
+// presets, or a disabled line saying there are none; one that cannot be loaded is marked with
+// the reason), then the commands. Entry i answers with
 // i + 1; the commands answer with ids no list reaches.
 class PresetMenuModel
 {

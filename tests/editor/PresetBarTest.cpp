@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -602,6 +603,64 @@ TEST_F (PresetBarTest, MenuChoicesLoadDeleteSaveAndShowTheFolder)
 
     EXPECT_FALSE (home.presets().getChildFile ("Take 2.vtwn").exists());
     EXPECT_TRUE (home.presets().getChildFile ("bass.vtwn").exists());
+}
+
+// A preset file that cannot be loaded is marked in the menu; choosing it says why on the strip
+// and changes nothing, neither the values nor the selection.
+TEST_F (PresetBarTest, ChoosingAPresetThatCannotBeLoadedSaysWhyAndChangesNothing)
+{
+    struct Case
+    {
+        const char* what;
+        const char* text;
+        bool damagedAfterListing;
+        const char* reason;
+    };
+    const Case cases[] = {
+        { "not XML", "not xml at all", false, "it is not readable XML" },
+        { "another root", "<SomethingElse name=\"broken\"/>", false,
+          "it is not a Velmar Twin preset (its root is <SomethingElse>)" },
+        { "damaged after it was listed", "<OrrowellPreset name=\"broken\"><PARAM", true, "it is not readable XML" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        home.presets().deleteRecursively();
+        home.put ("broken.vtwn", c.damagedAfterListing ? presetFile ("broken") : juce::String (c.text));
+        addUserPresets ({ "Take 2" });
+        if (c.damagedAfterListing)
+            home.put ("broken.vtwn", c.text);
+
+        select ("Bass Limit", false);
+        auto& threshold = param ("threshold_A");
+        threshold.setValueNotifyingHost (awayFrom (threshold.getValue()));
+        bar->timerCallback();
+
+        const auto broken = indexOf ("broken", true);
+        ASSERT_GE (broken, 0);
+        const auto mark = juce::String ("broken  [cannot be loaded: ") + c.reason + "]";
+        if (! c.damagedAfterListing)
+        {
+            const auto lines = describe (bar->createMenu());
+            EXPECT_NE (std::find (lines.begin(), lines.end(), (mark + " #" + juce::String (broken + 1)).toStdString()),
+                       lines.end());
+        }
+
+        const auto before = processor.getParameterState().copyState().toXmlString();
+        bar->menuItemChosen (broken + 1);
+
+        EXPECT_EQ (processor.getParameterState().copyState().toXmlString(), before);
+        EXPECT_EQ (current().name, "Bass Limit");
+        EXPECT_TRUE (presets.isModified());
+        EXPECT_EQ (bar->getShownName(), "Bass Limit");
+        EXPECT_EQ (bar->getShownNotice(), juce::String ("\"broken\" cannot be loaded: ") + c.reason);
+
+        // Another preset showing takes the notice away.
+        bar->menuItemChosen (indexOf ("Take 2", true) + 1);
+        EXPECT_EQ (bar->getShownNotice(), "");
+        EXPECT_EQ (bar->getShownName(), "Take 2");
+    }
 }
 
 TEST_F (PresetBarTest, SavePresetAsFromTheMenuOpensTheSaveDialog)

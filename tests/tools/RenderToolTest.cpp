@@ -633,6 +633,30 @@ TEST_F (RenderToolTest, VersionAndPresetListAnswerWithoutRendering)
     EXPECT_EQ (listing().contains ("out.wav"), false);
 }
 
+// The renderer lists user presets in the plug-in's order (PresetList: natural order of the file
+// names), not by their display names, under which these names would sort otherwise; the plug-in's
+// own listing of the same files is checked in PresetManagerTest.
+TEST_F (RenderToolTest, PresetListFollowsThePluginsOrder)
+{
+    writePreset (presetFolder(), "aaa", "Zed, listed by its own name", {});
+    writePreset (presetFolder(), "Take 10", "Take 10", {});
+    writePreset (presetFolder(), "bass", "bass", {});
+    writePreset (presetFolder(), "Take 2", "Take 2", {});
+
+    const auto list = render ({ "--list-presets" });
+    ASSERT_EQ (list.exitCode, 0) << list.err;
+
+    juce::StringArray names;
+    names.addLines (list.out.fromFirstOccurrenceOf ("User presets (", false, false)
+                        .fromFirstOccurrenceOf ("\n", false, false));
+    names.removeEmptyStrings();
+    for (auto& name : names)
+        name = name.trim().upToFirstOccurrenceOf ("  ", false, false);
+
+    EXPECT_EQ (names, juce::StringArray ({ "Zed, listed by its own name", "bass", "broken", "Fixture Punch", "Take 2",
+                                           "Take 10" }));
+}
+
 //==============================================================================
 TEST_F (RenderToolTest, DemoRendersAsStereo48kWithAReportPerChannel)
 {

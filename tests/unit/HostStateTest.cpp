@@ -143,7 +143,7 @@ TEST_F (HostStateTest, RestoreBringsBackEveryParameterAndTellsTheHostOfEachChang
     EXPECT_EQ ((double) processor.getParameterState().state.getProperty ("uiScale"), 1.25);
     EXPECT_EQ (processor.getPresetManager().getEntries()[(size_t) processor.getPresetManager().getCurrent()].name,
                "Saved");
-    EXPECT_FALSE (processor.getPresetManager().isModified()); // the restored values are the new reference
+    EXPECT_FALSE (processor.getPresetManager().isModified()); // saved right after the preset: nothing differs
 }
 
 TEST_F (HostStateTest, UnreadableBlobsChangeNothing)
@@ -284,9 +284,20 @@ TEST_F (HostStateTest, RestoreReselectsTheNamedPresetByNameAndKind)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.attributes);
+        // The values are those of the preset the case expects, as a host saves them right after
+        // that preset was chosen; only the naming attributes differ from case to case.
+        processor.getPresetManager().load (c.expected);
+        const auto saved = save();
+        auto state = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+        ASSERT_NE (state, nullptr);
+        state->removeAttribute ("presetName");
+        state->removeAttribute ("presetIsUser");
+        const auto naming = juce::parseXML (juce::String ("<VelmarTwin ") + c.attributes + "/>");
+        for (int i = 0; i < naming->getNumAttributes(); ++i)
+            state->setAttribute (naming->getAttributeName (i), naming->getAttributeValue (i));
+
         processor.getPresetManager().load (12);
-        restore (
-            wrap (juce::String ("<VelmarTwin ") + c.attributes + "><PARAM id=\"link\" value=\"1\"/></VelmarTwin>"));
+        restore (wrap (state->toString()));
         EXPECT_EQ (processor.getPresetManager().getCurrent(), c.expected);
         EXPECT_FALSE (processor.getPresetManager().isModified());
     }

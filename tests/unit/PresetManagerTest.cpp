@@ -569,6 +569,60 @@ TEST_F (PresetManagerTest, DeleteRefusesFactoryEntriesBadIndicesAndMissingFiles)
     }
 }
 
+// A session saved with a value moved off its preset reopens showing the preset as modified: the
+// restored values are compared with the preset's own, not taken as the new reference.
+TEST_F (PresetManagerTest, ARestoreComparesTheRestoredValuesWithTheNamedPresets)
+{
+    setPlain ("ratio_B", 0.7f);
+    presets.saveUser ("Mine");
+
+    struct Case
+    {
+        const char* what;
+        const char* preset;
+        bool isUser;
+        bool moveThresholdBeforeSaving;
+        bool deleteThePresetAfterSaving;
+        const char* expectedCurrent;
+        bool expectedModified;
+    };
+    const Case cases[] = {
+        { "factory preset, saved right after loading it", "Kick Gate & Punch", false, false, false,
+          "Kick Gate & Punch", false },
+        { "factory preset with Threshold A moved", "Kick Gate & Punch", false, true, false, "Kick Gate & Punch", true },
+        { "user preset, saved right after loading it", "Mine", true, false, false, "Mine", false },
+        { "user preset with Threshold A moved", "Mine", true, true, false, "Mine", true },
+        // A preset that is gone leaves nothing to compare with: the restored values are the reference.
+        { "deleted user preset with Threshold A moved", "Mine", true, true, true, "Init", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        presets.load (indexOf (c.preset, c.isUser));
+        if (c.moveThresholdBeforeSaving)
+            setPlain ("threshold_A", plain ("threshold_A") > 0.0f ? -20.0f : 10.0f);
+        juce::MemoryBlock state;
+        processor.getStateInformation (state);
+        const auto file = currentEntry().file;
+        const auto text = file.loadFileAsString();
+        if (c.deleteThePresetAfterSaving)
+            ASSERT_TRUE (presets.deleteUser (presets.getCurrent()));
+
+        presets.load (indexOf ("Brickwall", false));
+        processor.setStateInformation (state.getData(), (int) state.getSize());
+
+        EXPECT_EQ (currentEntry().name, c.expectedCurrent);
+        EXPECT_EQ (presets.isModified(), c.expectedModified);
+
+        if (c.deleteThePresetAfterSaving)
+        {
+            file.replaceWithText (text);
+            presets.refresh();
+        }
+    }
+}
+
 // Saved values are written as the shortest text that a load reads back as the very same float.
 TEST (PresetFile, ValuesAreWrittenAsTheShortestTextThatReadsBackBitExactly)
 {

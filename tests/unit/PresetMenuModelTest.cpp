@@ -83,6 +83,16 @@ TEST (PresetMenuModel, SectionsItemsAndTicksFollowTheEntriesAndTheCurrentOne)
           { "[FACTORY]", "Init #1", "> Drums", "  Kick #2", "  Snare #4", "> Vocals", "  Lead Vox #3", "> Utility",
             "  Desk Level #5", "[USER]", "bass #6", "Init #7 *", "[]", saveAs, "Delete \"Init\" #10002",
             "Show Preset Folder #10003" } },
+        { "a user preset that cannot be loaded is marked with the reason and stays choosable",
+          [] {
+              auto entries = sampleEntries (true);
+              entries[5].problem = "it is not readable XML";
+              return entries;
+          }(),
+          0,
+          { "[FACTORY]", "Init #1 *", "> Drums", "  Kick #2", "  Snare #4", "> Vocals", "  Lead Vox #3", "> Utility",
+            "  Desk Level #5", "[USER]", "bass  [cannot be loaded: it is not readable XML] #6", "Init #7", "[]", saveAs,
+            "Show Preset Folder #10003" } },
         { "nothing listed",
           {},
           0,

@@ -3,9 +3,9 @@
 #include "ParameterCatalogue.h"
 #include "Spelling.h"
 #include "model/ParameterIds.h"
-#include "model/XmlInput.h"
 #include "hosting/PluginHost.h"
 #include "presets/PresetFile.h"
+#include "presets/PresetList.h"
 
 namespace velmar::render
 {
@@ -21,31 +21,26 @@ struct UserPreset
 
 UserPreset readUserPreset (const juce::File& file)
 {
-    UserPreset preset { file, file.getFileNameWithoutExtension(), xml::parseFile (file), {} };
+    auto read = presetfile::read (file);
+    UserPreset preset { file, file.getFileNameWithoutExtension(), std::move (read.xml), std::move (read.problem) };
 
-    if (preset.xml == nullptr)
-        preset.problem = "it is not readable XML";
-    else if (! presetfile::isPreset (*preset.xml))
-        preset.problem = juce::String ("it is not a ") + presetfile::productName + " preset (its root is <"
-            + preset.xml->getTagName() + ">)";
-    else if (const auto name = preset.xml->getStringAttribute ("name").trim(); name.isNotEmpty())
-        preset.name = name;
+    if (preset.problem.isEmpty())
+        if (const auto name = preset.xml->getStringAttribute ("name").trim(); name.isNotEmpty())
+            preset.name = name;
 
     return preset;
 }
 
-// Every preset file in the folder, readable or not: a broken one still answers to its file name,
-// so that asking for it gets a reason instead of "no preset named ...".
+// Every preset file in the folder, readable or not, in the order the plug-in lists them: a broken
+// one still answers to its file name, so that asking for it gets a reason instead of "no preset
+// named ...".
 std::vector<UserPreset> readUserPresets()
 {
+    const PresetList list ({}, userPresetFolder(), presetfile::extension);
+
     std::vector<UserPreset> presets;
-
-    for (const auto& file :
-         userPresetFolder().findChildFiles (juce::File::findFiles, false, juce::String ("*") + presetfile::extension))
-        presets.push_back (readUserPreset (file));
-
-    std::sort (presets.begin(), presets.end(),
-               [] (const auto& a, const auto& b) { return a.name.compareNatural (b.name) < 0; });
+    for (const auto& entry : list.entries())
+        presets.push_back (readUserPreset (entry.file));
     return presets;
 }
 
@@ -182,8 +177,8 @@ juce::Result applyPreset (juce::AudioPluginInstance& plugin, const juce::String&
 
     const auto load = [&] (const UserPreset& preset) {
         if (preset.problem.isNotEmpty())
-            return juce::Result::fail ("user preset file " + preset.file.getFullPathName()
-                                       + " cannot be loaded: " + preset.problem);
+            return juce::Result::fail ("user preset file " + preset.file.getFullPathName() + " "
+                                       + presetfile::cannotBeLoaded (preset.problem));
         return applyUserPreset (plugin, preset, warnings);
     };
 
@@ -238,7 +233,7 @@ juce::String listPresets (juce::AudioPluginInstance& plugin)
         if (preset.name != preset.file.getFileNameWithoutExtension() || preset.problem.isNotEmpty())
             text << "  (" << preset.file.getFileName() << ")";
         if (preset.problem.isNotEmpty())
-            text << "  [cannot be loaded: " << preset.problem << "]";
+            text << "  " << presetfile::cannotBeLoadedMark (preset.problem);
         text << "\n";
     }
     return text;

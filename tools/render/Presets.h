@@ -18,7 +18,8 @@ juce::File userPresetFolder();
 // there are; when the file asked for cannot be read, fails naming it.
 juce::Result applyPreset (juce::AudioPluginInstance&, const juce::String& name, juce::StringArray& warnings);
 
-// Factory programs and user presets, one per line, for --list-presets.
+// Factory programs and user presets, one per line, for --list-presets; the user presets in the
+// plug-in's own order (PresetList), a file that cannot be loaded marked with the reason.
 juce::String listPresets (juce::AudioPluginInstance&);
 
 // Sets one parameter from its plain value, converted by the plug-in's own range.
