@@ -587,8 +587,8 @@ TEST_F (PresetManagerTest, ARestoreComparesTheRestoredValuesWithTheNamedPresets)
         bool expectedModified;
     };
     const Case cases[] = {
-        { "factory preset, saved right after loading it", "Kick Gate & Punch", false, false, false,
-          "Kick Gate & Punch", false },
+        { "factory preset, saved right after loading it", "Kick Gate & Punch", false, false, false, "Kick Gate & Punch",
+          false },
         { "factory preset with Threshold A moved", "Kick Gate & Punch", false, true, false, "Kick Gate & Punch", true },
         { "user preset, saved right after loading it", "Mine", true, false, false, "Mine", false },
         { "user preset with Threshold A moved", "Mine", true, true, false, "Mine", true },
