@@ -6,7 +6,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include "core/ParameterIds.h"
-#include "dsp/TwinEngine.h"
+#include "dsp/Engine.h"
 
 // What the processor keeps per channel between blocks: the detector and gate state, the two
 // 20 ms ramps of the compressor path, and where to read the channel's parameters.

@@ -188,7 +188,7 @@ void VelmarTwinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
             io.keyLast = buffer.getReadPointer (sc.first + sc.used - 1, start);
         }
 
-        velmar::dsp::processBlock (states, settings, blockConstants, io, grMax);
+        velmar::dsp::runEngine (states, settings, blockConstants, io, grMax);
     }
 
     for (int c = 0; c < 2; ++c)

@@ -2,13 +2,14 @@
 
 // The signal path of one block for one or two channels: the gate inputs and keys routed from the
 // main and side-chain inputs, per channel a level detector, gain computer, ballistics and gate, and
-// the output blend with the processor's per-sample ramps. processBlock() is its front door.
+// the output blend with the processor's per-sample ramps. runEngine() (Engine.h) is its front door;
+// reference/ReferenceEngine.h states the same path one sample at a time, and this one must match it.
 
 #include "Ballistics.h"
 #include "GainComputer.h"
 #include "Gate.h"
 #include "LevelDetector.h"
-#include "TwinEngine.h"
+#include "EngineTypes.h"
 
 namespace velmar::dsp
 {
@@ -36,7 +37,7 @@ public:
     TwinPipeline (ChannelDspState* state, const ChannelSettings* settings, const BlockConstants& constants,
                   bool linked) noexcept;
 
-    // Processes io in place and stores the channels' state back; see processBlock().
+    // Processes io in place and stores the channels' state back; see runEngine().
     void process (const BlockIO& io, float* grMax) noexcept;
 
 private:

@@ -173,8 +173,8 @@ Deviation compareEngines (const Scenario& sc)
         };
 
         float fastMax[2] = { 0.0f, 0.0f }, refMax[2] = { 0.0f, 0.0f };
-        processBlock (fastState, settings, constants, makeIO (fastOut), fastMax);
-        reference::processBlock (refState, settings, constants, makeIO (refOut), refMax);
+        runEngine (fastState, settings, constants, makeIO (fastOut), fastMax);
+        reference::runEngine (refState, settings, constants, makeIO (refOut), refMax);
 
         for (int c = 0; c < numChannels; ++c)
         {
@@ -279,9 +279,9 @@ TEST (FastEngine, GateDecisionsAtTheThresholdMatchBitForBit)
                         io.numSamples = 1;
                         float grFast[2] = {}, grRef[2] = {};
                         io.main[0] = bufFast;
-                        processBlock (fast, settings, constants, io, grFast);
+                        runEngine (fast, settings, constants, io, grFast);
                         io.main[0] = bufRef;
-                        reference::processBlock (ref, settings, constants, io, grRef);
+                        reference::runEngine (ref, settings, constants, io, grRef);
 
                         ASSERT_EQ (fast[0].gateOpen, ref[0].gateOpen)
                             << "threshold " << thresholdDbfs << " ulps " << ulps;
