@@ -10,7 +10,7 @@ namespace ids = velmar::ids;
 
 // The ramps are rendered into stack arrays one chunk at a time, so any host block size works
 // without allocating.
-constexpr int chunkSize = 256;
+constexpr int chunkSize = velmar::dsp::block::chunkSize;
 constexpr double rampSeconds = 0.02;
 
 float decibelsToGain (float dB) { return std::pow (10.0f, dB / 20.0f); }

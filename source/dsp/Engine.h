@@ -1,9 +1,11 @@
 #pragma once
 
 // The engine's front door: runEngine() processes one call's worth of one or two channels through
-// the pipeline of TwinPipeline.h. Real-time safe: no allocation, no locks, no exceptions. What it
-// computes is stated plainly in reference/ReferenceEngine.h, which the tests hold it to.
+// the pipeline of TwinPipeline.h, the processor calling it once per chunk (BlockSizes.h).
+// Real-time safe: no allocation, no locks, no exceptions. What it computes is stated plainly in
+// reference/ReferenceEngine.h, which the tests hold it to.
 
+#include "BlockSizes.h"
 #include "EngineTypes.h"
 
 namespace velmar::dsp

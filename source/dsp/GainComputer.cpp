@@ -24,7 +24,7 @@ void curve (Lanes, float* reduction, const float* offsetLevel, float thresholdDb
     const V kneeScale = broadcastLanes<V> (kneeDb != 0.0f ? slopeValue / (2.0f * kneeDb) : 0.0f);
     const V zero = broadcastLanes<V> (0.0f), floor = broadcastLanes<V> (floorDb);
 
-    for (int i = 0; i < subBlock; i += 8)
+    for (int i = 0; i < subBlockSize; i += groupSize)
     {
         const V level = maxOf (fastmath::decibelsOfPositive (loadLanes<V> (offsetLevel + i)), floor);
         const V x = level - threshold;

@@ -122,7 +122,7 @@ void Gate::closingRamp (State& s, float* gainOut, int n) const noexcept
 
     // The positions in double are exact (see rampEndDb), so the k-th one is the start less k steps
     // whether stepped to or computed at once; the gains follow eight at a time.
-    alignas (32) float positions[block::subBlock];
+    alignas (32) float positions[block::subBlockSize];
     const double start = s.rampDb, step = static_cast<double> (closeStepDb);
     const auto position = [start, step] (int k) { return start - static_cast<double> (k) * step; };
 
@@ -138,17 +138,17 @@ void Gate::closingRamp (State& s, float* gainOut, int n) const noexcept
     }
     for (int i = 0; i < open; ++i)
         positions[i] = static_cast<float> (position (i + 1));
-    for (int i = open; i % 8 != 0; ++i)
+    for (int i = open; i % block::groupSize != 0; ++i)
         positions[i] = 0.0f; // the last group's unused lanes, read but not stored
 
     simd::wide (
         [] (auto lanes, const float* dB, float* gains, int count) {
             using namespace simd;
             using V = typename decltype (lanes)::Vector;
-            for (int i = 0; i < count; i += 8)
+            for (int i = 0; i < count; i += block::groupSize)
             {
                 const auto gain = fastmath::gainOfReductionDb (-loadLanes<V> (dB + i));
-                if (i + 8 <= count)
+                if (i + block::groupSize <= count)
                     store (gains + i, gain);
                 else
                     block::storeGroup (gains, block::ShortGroup { i, count - i }, gain);

@@ -12,7 +12,7 @@ float LevelDetector::process (float* level, const float* key, int n, float& mean
 
     if (detectorMode == Mode::peak)
     {
-        for (int i = 0; i < subBlock; i += 4)
+        for (int i = 0; i < subBlockSize; i += 4)
             simd::store (level + i, simd::load (key + i) + offset);
         return loudestOf (level);
     }
@@ -25,12 +25,12 @@ float LevelDetector::process (float* level, const float* key, int n, float& mean
         ms = rmsCoeff * ms + complement * (key[i] * key[i]);
         level[i] = ms;
     }
-    for (int i = n; i < subBlock; ++i)
+    for (int i = n; i < subBlockSize; ++i)
         level[i] = 0.0f;
     meanSquare = ms;
 
     const F4 two = simd::broadcast (2.0f);
-    for (int i = 0; i < subBlock; i += 4)
+    for (int i = 0; i < subBlockSize; i += 4)
         simd::store (level + i, simd::sqrtOf (two * simd::load (level + i)) + offset);
     return loudestOf (level);
 }

@@ -123,7 +123,7 @@ void gainsOfEnvelope (float* gains, const float* envelope) noexcept
     simd::wide (
         [] (auto lanes, float* out, const float* env) {
             using V = typename decltype (lanes)::Vector;
-            for (int i = 0; i < subBlock; i += 8)
+            for (int i = 0; i < subBlockSize; i += groupSize)
                 simd::store (out + i, fastmath::gainOfReductionDb (simd::loadLanes<V> (env + i)));
         },
         gains, envelope);
@@ -188,7 +188,7 @@ void TwinPipeline<Channels>::serialPass (const float* const* gateIn, const float
 {
     using namespace simd;
     constexpr int second = Channels - 1; // a single channel fills both lanes of each kind
-    alignas (16) float unused[2][subBlock];
+    alignas (16) float unused[2][subBlockSize];
 
     alignas (16)
         const float start[4] = { envelopeSign[0] * running[0].envelopeDb, envelopeSign[1] * running[second].envelopeDb,
@@ -263,24 +263,24 @@ void TwinPipeline<Channels>::serialPass (const float* const* gateIn, const float
 template <int Channels>
 void TwinPipeline<Channels>::process (const BlockIO& io, float* grMax) noexcept
 {
-    alignas (64) float gateIn[2][subBlock];
-    alignas (64) float key[2][subBlock];
-    alignas (64) float reduction[2][subBlock];
-    alignas (64) float envelope[2][subBlock];
-    alignas (64) float gateGain[2][subBlock];
-    alignas (64) float followed[2][subBlock];
-    alignas (64) float scratch[subBlock];
+    alignas (64) float gateIn[2][subBlockSize];
+    alignas (64) float key[2][subBlockSize];
+    alignas (64) float reduction[2][subBlockSize];
+    alignas (64) float envelope[2][subBlockSize];
+    alignas (64) float gateGain[2][subBlockSize];
+    alignas (64) float followed[2][subBlockSize];
+    alignas (64) float scratch[subBlockSize];
 
-    for (int offset = 0; offset < io.numSamples; offset += subBlock)
+    for (int offset = 0; offset < io.numSamples; offset += subBlockSize)
     {
-        const int n = std::min (subBlock, io.numSamples - offset);
-        if (n < subBlock)
+        const int n = std::min (subBlockSize, io.numSamples - offset);
+        if (n < subBlockSize)
         {
             // Padding: the vector passes read whole sub-blocks, and the blend reads the envelope
             // and gate gain in whole groups of eight though the serial pass and the gates write
             // only n of them.
             for (int c = 0; c < 2; ++c)
-                for (int i = n; i < subBlock; ++i)
+                for (int i = n; i < subBlockSize; ++i)
                     gateIn[c][i] = key[c][i] = envelope[c][i] = gateGain[c][i] = 0.0f;
         }
 

@@ -18,12 +18,12 @@ namespace velmar::dsp::test
 {
 namespace
 {
-using block::subBlock;
+using block::subBlockSize;
 
 // The gain computer's reduction for one level in dBFS, through its vector pass.
 float reductionAt (const GainComputer& computer, double levelDbfs)
 {
-    alignas (16) float level[subBlock], reduction[subBlock];
+    alignas (16) float level[subBlockSize], reduction[subBlockSize];
     for (auto& v : level)
         v = dbToLinear (levelDbfs) + levelOffset;
     computer.process (reduction, level);
@@ -76,7 +76,7 @@ TEST (GainComputerPart, QuietBoundarySkipsOnlyLevelsWithoutReduction)
         const float boundary = computer.quietBelow();
         ASSERT_GT (boundary, 0.0f);
 
-        alignas (16) float level[subBlock], reduction[subBlock];
+        alignas (16) float level[subBlockSize], reduction[subBlockSize];
         float v = boundary;
         for (auto& l : level)
             l = v = std::nextafter (v, 0.0f); // the 64 floats just below the boundary
@@ -103,15 +103,15 @@ TEST (LevelDetectorPart, RmsFollowsAStepWithItsFifteenMillisecondTimeConstant)
         const auto constants = BlockConstants::forSampleRate (rate);
         const LevelDetector detector (LevelDetector::Mode::rms, constants.rmsCoeff);
 
-        alignas (16) float key[subBlock], level[subBlock];
+        alignas (16) float key[subBlockSize], level[subBlockSize];
         for (auto& k : key)
             k = a;
         float meanSquare = 0.0f;
         std::vector<float> levels;
         while (levels.size() < static_cast<size_t> (samplesFor (0.3, rate)))
         {
-            detector.process (level, key, subBlock, meanSquare);
-            levels.insert (levels.end(), level, level + subBlock);
+            detector.process (level, key, subBlockSize, meanSquare);
+            levels.insert (levels.end(), level, level + subBlockSize);
         }
 
         for (const double t : { 0.005, 0.015, 0.045 })
