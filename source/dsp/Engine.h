@@ -7,12 +7,17 @@
 
 #include "BlockSizes.h"
 #include "EngineTypes.h"
+#include "Kernels.h"
 
 namespace velmar::dsp
 {
 // Processes io.numSamples samples in place. State carries over exactly between calls, so a host
 // block may be processed in any number of chunks. grMax[c] is raised to the largest
 // m * grEnvelopeDb * p seen in channel c (it is never lowered).
+void runEngine (Kernels kernels, ChannelDspState state[2], const ChannelSettings settings[2],
+                const BlockConstants& constants, const BlockIO& io, float grMax[2]) noexcept;
+
+// The same with the fastest kernels this processor runs (kernelsForThisProcessor()).
 void runEngine (ChannelDspState state[2], const ChannelSettings settings[2], const BlockConstants& constants,
                 const BlockIO& io, float grMax[2]) noexcept;
 } // namespace velmar::dsp

@@ -27,7 +27,7 @@ struct ShortGroup
 template <typename V>
 VELMAR_DSP_INLINE V loadGroup (const float* p, FullGroup g) noexcept
 {
-    return simd::loadLanes<V> (p + g.start);
+    return V::load (p + g.start);
 }
 template <typename V>
 VELMAR_DSP_INLINE void storeGroup (float* p, FullGroup g, V v) noexcept
@@ -41,7 +41,7 @@ VELMAR_DSP_INLINE V loadGroup (const float* p, ShortGroup g) noexcept
     alignas (32) float lanes[groupSize] = {};
     for (int i = 0; i < g.count; ++i)
         lanes[i] = p[g.start + i];
-    return simd::loadLanes<V> (lanes);
+    return V::load (lanes);
 }
 
 template <typename V>
@@ -72,9 +72,10 @@ inline void absoluteInto (float* dst, const float* src, int n) noexcept
 }
 
 // max(|a|, |b|) into a scratch sub-block, picking |b| only when strictly larger, as a scalar max would.
-inline void louderInto (float* dst, const float* a, const float* b, int n) noexcept
+inline void louderInto (Kernels kernels, float* dst, const float* a, const float* b, int n) noexcept
 {
     simd::wide (
+        kernels,
         [] (auto lanes, float* d, const float* first, const float* second, int count) {
             using V = typename decltype (lanes)::Vector;
             forGroups (count, [&] (auto g) {
@@ -89,20 +90,20 @@ inline void louderInto (float* dst, const float* a, const float* b, int n) noexc
 // The largest value of a whole sub-block.
 inline float loudestOf (const float* v) noexcept
 {
-    F4 m = simd::load (v);
+    F4 m = F4::load (v);
     for (int i = 4; i < subBlockSize; i += 4)
-        m = simd::maxOf (simd::load (v + i), m);
+        m = simd::maxOf (F4::load (v + i), m);
     return simd::horizontalMax (m);
 }
 
 // The smallest and the largest of n values.
 inline void extremesOf (const float* v, int n, float& lowest, float& highest) noexcept
 {
-    F4 low = simd::broadcast (v[0]), high = low;
+    F4 low = F4::broadcast (v[0]), high = low;
     int i = 0;
     for (; i + 4 <= n; i += 4)
     {
-        const F4 x = simd::load (v + i);
+        const F4 x = F4::load (v + i);
         low = simd::minOf (x, low);
         high = simd::maxOf (x, high);
     }
@@ -118,6 +119,6 @@ inline void extremesOf (const float* v, int n, float& lowest, float& highest) no
 inline void fill (float* dst, float value) noexcept
 {
     for (int i = 0; i < subBlockSize; i += 4)
-        simd::store (dst + i, simd::broadcast (value));
+        simd::store (dst + i, F4::broadcast (value));
 }
 } // namespace velmar::dsp::block

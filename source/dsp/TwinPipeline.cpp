@@ -47,7 +47,7 @@ namespace
 template <typename V, typename Group>
 VELMAR_DSP_INLINE V groupOf (const Ramp& ramp, Group g) noexcept
 {
-    return ramp.values != nullptr ? loadGroup<V> (ramp.values, g) : simd::broadcastLanes<V> (ramp.steady);
+    return ramp.values != nullptr ? loadGroup<V> (ramp.values, g) : V::broadcast (ramp.steady);
 }
 
 // Where the blend's reduction gain G comes from: no reduction (G = 1), the envelope's own
@@ -68,22 +68,22 @@ VELMAR_DSP_INLINE float blendKernel (Lanes, float* out, const float* gate, const
     using namespace simd;
     using V = typename Lanes::Vector;
     constexpr bool withReduction = Kind != Reduction::none;
-    const V one = broadcastLanes<V> (1.0f);
-    V loudest = broadcastLanes<V> (0.0f);
+    const V one = V::broadcast (1.0f);
+    V loudest = V::broadcast (0.0f);
     forGroups (count, [&] (auto g) {
         const V in = loadGroup<V> (out, g);
         const V o = groupOf<V> (makeUp, g);
-        V reductionDb = broadcastLanes<V> (0.0f), gain = one;
+        V reductionDb = V::broadcast (0.0f), gain = one;
         if constexpr (withReduction)
-            reductionDb = loadLanes<V> (env + g.start);
+            reductionDb = V::load (env + g.start);
         if constexpr (Kind == Reduction::fromEnvelope)
             gain = fastmath::gainOfReductionDb (reductionDb);
         if constexpr (Kind == Reduction::given)
-            gain = loadLanes<V> (givenGain + g.start);
+            gain = V::load (givenGain + g.start);
 
         if constexpr (AtRest)
         {
-            const V y = in * loadLanes<V> (gate + g.start) * (withReduction ? gain * o : o);
+            const V y = in * V::load (gate + g.start) * (withReduction ? gain * o : o);
             storeGroup (out, g, in + (y - in));
             loudest = maxOf (reductionDb, loudest);
         }
@@ -91,7 +91,7 @@ VELMAR_DSP_INLINE float blendKernel (Lanes, float* out, const float* gate, const
         {
             const V m = groupOf<V> (mix, g), p = groupOf<V> (power, g);
             const V weighted = withReduction ? m * gain * o : m * o;
-            const V y = in * loadLanes<V> (gate + g.start) * (weighted + (one - m));
+            const V y = in * V::load (gate + g.start) * (weighted + (one - m));
             storeGroup (out, g, in + p * (y - in));
             loudest = maxOf (m * reductionDb * p, loudest); // padding lanes of a per-sample m give 0
         }
@@ -100,11 +100,11 @@ VELMAR_DSP_INLINE float blendKernel (Lanes, float* out, const float* gate, const
 }
 
 // Returns the largest displayed reduction. givenGain: the envelope's gains, or null to compute them.
-float blend (float* x, const float* gateGain, const float* envelope, const float* givenGain, Ramp mix, Ramp makeUp,
-             Ramp power, int n, bool withReduction) noexcept
+float blend (Kernels kernels, float* x, const float* gateGain, const float* envelope, const float* givenGain, Ramp mix,
+             Ramp makeUp, Ramp power, int n, bool withReduction) noexcept
 {
     const auto run = [&] (auto kernel) {
-        return simd::wide (kernel, x, gateGain, envelope, givenGain, mix, makeUp, power, n);
+        return simd::wide (kernels, kernel, x, gateGain, envelope, givenGain, mix, makeUp, power, n);
     };
     const bool atRest = mix.isSteadyAt (1.0f) && power.isSteadyAt (1.0f);
     if (! withReduction)
@@ -118,22 +118,24 @@ float blend (float* x, const float* gateGain, const float* envelope, const float
 }
 
 // G = 10^(-e / 20) of a whole sub-block of envelope.
-void gainsOfEnvelope (float* gains, const float* envelope) noexcept
+void gainsOfEnvelope (Kernels kernels, float* gains, const float* envelope) noexcept
 {
     simd::wide (
+        kernels,
         [] (auto lanes, float* out, const float* env) {
             using V = typename decltype (lanes)::Vector;
             for (int i = 0; i < subBlockSize; i += groupSize)
-                simd::store (out + i, fastmath::gainOfReductionDb (simd::loadLanes<V> (env + i)));
+                simd::store (out + i, fastmath::gainOfReductionDb (V::load (env + i)));
         },
         gains, envelope);
 }
 } // namespace
 
 template <int Channels>
-TwinPipeline<Channels>::TwinPipeline (ChannelDspState* channelState, const ChannelSettings* settings,
-                                      const BlockConstants& constants, bool link) noexcept
-    : state (channelState), linked (Channels == 2 && link)
+TwinPipeline<Channels>::TwinPipeline (Kernels kernelsToRun, ChannelDspState* channelState,
+                                      const ChannelSettings* settings, const BlockConstants& constants,
+                                      bool link) noexcept
+    : kernels (kernelsToRun), state (channelState), linked (Channels == 2 && link)
 {
     for (int c = 0; c < Channels; ++c)
     {
@@ -174,7 +176,7 @@ bool TwinPipeline<Channels>::staticReduction (int channel, float* reduction, flo
     if (p.computer.neverReduces() || loudest < p.computer.quietBelow())
         return false;
 
-    p.computer.process (reduction, scratch);
+    p.computer.process (kernels, reduction, scratch);
     return true;
 }
 
@@ -203,17 +205,20 @@ void TwinPipeline<Channels>::serialPass (const float* const* gateIn, const float
         F4 followerRange; // lowest and -highest of channel 0's follower, then of channel 1's
     };
     const Result result = simd::wide (
+        kernels,
         [] (auto, MaxAffine r, F4 v, F4 envelopeSign0, F4 envelopeSign1, const float* target0, const float* target1,
             const float* in0, const float* in1, float* smoothed0, float* smoothed1, float* followed0, float* followed1,
             int count) {
             // Levels are never negative.
-            F4 lowest0 = broadcast (HUGE_VALF), highest0 = broadcast (0.0f), lowest1 = lowest0, highest1 = highest0;
+            F4 lowest0 = F4::broadcast (HUGE_VALF), highest0 = F4::broadcast (0.0f), lowest1 = lowest0,
+               highest1 = highest0;
             // Four samples at a time: the inputs' rows turned into a column per sample, the
             // states' columns back into rows. Rows are whole sub-blocks, so a last short group
             // reads and writes lanes beyond count; its states there repeat the last one.
             for (int i = 0; i < count; i += 4)
             {
-                F4 q0 = load (target0 + i), q1 = load (target1 + i), q2 = load (in0 + i), q3 = load (in1 + i);
+                F4 q0 = F4::load (target0 + i), q1 = F4::load (target1 + i), q2 = F4::load (in0 + i),
+                   q3 = F4::load (in1 + i);
                 transpose (q0, q1, q2, q3);
                 F4 v0, v1, v2, v3;
                 if (i + 4 <= count)
@@ -246,8 +251,8 @@ void TwinPipeline<Channels>::serialPass (const float* const* gateIn, const float
             transpose (c0, c1, c2, c3);
             return Result { v, minOf (minOf (c0, c1), minOf (c2, c3)) };
         },
-        recurrences, load (start), broadcast (envelopeSign[0]), broadcast (envelopeSign[1]), rows[0], rows[1], rows[2],
-        rows[3], outRows[0], outRows[1], outRows[2], outRows[3], n);
+        recurrences, F4::load (start), F4::broadcast (envelopeSign[0]), F4::broadcast (envelopeSign[1]), rows[0],
+        rows[1], rows[2], rows[3], outRows[0], outRows[1], outRows[2], outRows[3], n);
 
     alignas (16) float end[4], range[4];
     store (end, result.state);
@@ -289,7 +294,7 @@ void TwinPipeline<Channels>::process (const BlockIO& io, float* grMax) noexcept
         const float* keyPtr[2];
         if (linked)
         {
-            louderInto (gateIn[0], io.main[0] + offset, io.main[1] + offset, n);
+            louderInto (kernels, gateIn[0], io.main[0] + offset, io.main[1] + offset, n);
             gatePtr[0] = gatePtr[1] = gateIn[0];
         }
         else
@@ -308,7 +313,7 @@ void TwinPipeline<Channels>::process (const BlockIO& io, float* grMax) noexcept
                 if (linked || Channels == 1)
                 {
                     if (linked && io.keyLast != io.keyFirst)
-                        louderInto (key[0], io.keyFirst + offset, io.keyLast + offset, n);
+                        louderInto (kernels, key[0], io.keyFirst + offset, io.keyLast + offset, n);
                     else
                         absoluteInto (key[0], io.keyFirst + offset, n);
                     keyPtr[0] = keyPtr[1] = key[0];
@@ -386,17 +391,17 @@ void TwinPipeline<Channels>::process (const BlockIO& io, float* grMax) noexcept
                 gains[1] = gains[0];
                 break;
             }
-            parts[c].gate.gains (running[c].gate, followed[c], followerRange[c].lowest, followerRange[c].highest,
-                                 gateGain[c], n);
+            parts[c].gate.gains (kernels, running[c].gate, followed[c], followerRange[c].lowest,
+                                 followerRange[c].highest, gateGain[c], n);
         }
 
         if (sameEnvelope)
-            gainsOfEnvelope (scratch, envelope[0]);
+            gainsOfEnvelope (kernels, scratch, envelope[0]);
         for (int c = 0; c < Channels; ++c)
         {
-            const float peak = blend (io.main[c] + offset, gains[c], envelope[c], sameEnvelope ? scratch : nullptr,
-                                      io.compMix[c].from (offset), io.outputGain[c].from (offset),
-                                      io.power.from (offset), n, ! envelopeIdle[c]);
+            const float peak = blend (kernels, io.main[c] + offset, gains[c], envelope[c],
+                                      sameEnvelope ? scratch : nullptr, io.compMix[c].from (offset),
+                                      io.outputGain[c].from (offset), io.power.from (offset), n, ! envelopeIdle[c]);
             grMax[c] = std::max (grMax[c], peak);
         }
     }

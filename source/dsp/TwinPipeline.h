@@ -33,9 +33,10 @@ class TwinPipeline
 public:
     static_assert (Channels == 1 || Channels == 2, "one or two channels");
 
-    // Reads each channel's state; linked is only honoured with two channels.
-    TwinPipeline (ChannelDspState* state, const ChannelSettings* settings, const BlockConstants& constants,
-                  bool linked) noexcept;
+    // Reads each channel's state; linked is only honoured with two channels. Every vector pass runs
+    // the given kernels.
+    TwinPipeline (Kernels kernels, ChannelDspState* state, const ChannelSettings* settings,
+                  const BlockConstants& constants, bool linked) noexcept;
 
     // Processes io in place and stores the channels' state back; see runEngine().
     void process (const BlockIO& io, float* grMax) noexcept;
@@ -56,6 +57,7 @@ private:
     void serialPass (const float* const* gateIn, const float* const* reduction, float* const* followerOut,
                      float* const* envelopeOut, LevelRange* followerRange, int n) noexcept;
 
+    const Kernels kernels;
     ChannelDspState* state;
     const bool linked;
     ChannelParts parts[2];

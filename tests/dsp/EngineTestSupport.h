@@ -15,7 +15,8 @@
 
 namespace velmar::dsp::test
 {
-using ProcessFn = void (*) (ChannelDspState*, const ChannelSettings*, const BlockConstants&, const BlockIO&, float*);
+using ProcessFn =
+    std::function<void (ChannelDspState*, const ChannelSettings*, const BlockConstants&, const BlockIO&, float*)>;
 
 struct Engine
 {
@@ -23,7 +24,10 @@ struct Engine
     ProcessFn process;
 };
 
-inline Engine fastEngine() { return { "fast", &velmar::dsp::runEngine }; }
+inline Engine fastEngine (Kernels kernels = kernelsForThisProcessor())
+{
+    return { "fast", [kernels] (auto... args) { runEngine (kernels, args...); } };
+}
 inline Engine referenceEngine() { return { "reference", &velmar::dsp::reference::runEngine }; }
 inline std::vector<Engine> bothEngines() { return { fastEngine(), referenceEngine() }; }
 

@@ -26,7 +26,7 @@ float reductionAt (const GainComputer& computer, double levelDbfs)
     alignas (16) float level[subBlockSize], reduction[subBlockSize];
     for (auto& v : level)
         v = dbToLinear (levelDbfs) + levelOffset;
-    computer.process (reduction, level);
+    computer.process (kernelsForThisProcessor(), reduction, level);
     return reduction[0];
 }
 
@@ -80,7 +80,7 @@ TEST (GainComputerPart, QuietBoundarySkipsOnlyLevelsWithoutReduction)
         float v = boundary;
         for (auto& l : level)
             l = v = std::nextafter (v, 0.0f); // the 64 floats just below the boundary
-        computer.process (reduction, level);
+        computer.process (kernelsForThisProcessor(), reduction, level);
         for (const float r : reduction)
             ASSERT_EQ (r, 0.0f);
 
@@ -271,7 +271,7 @@ TEST (GatePart, DecidingPerSubBlockGivesTheGainsOfSampleBySampleSteps)
         std::vector<float> expected (c.levels.size()), gains (c.levels.size());
         for (int i = 0; i < n; ++i)
             expected[static_cast<size_t> (i)] = gate.gainAt (oneByOne, c.levels[static_cast<size_t> (i)]);
-        gate.gains (perBlock, c.levels.data(), gains.data(), n);
+        gate.gains (kernelsForThisProcessor(), perBlock, c.levels.data(), gains.data(), n);
 
         EXPECT_EQ (gains, expected);
         EXPECT_EQ (perBlock.gain, oneByOne.gain);
