@@ -4,10 +4,10 @@
 // IEEE semantics of the four-lane one (Simd.h): a pass gives the same bits with either width, on
 // any instruction set, so the width is a matter of speed alone.
 //
-// Two kinds, and wide() runs the one its Kernels name (Kernels.h). F8Pair, a pair of four-lane vectors (SSE2 or
-// NEON), everywhere. F8, a vector of the compilers' own extensions that fills one AVX2 register,
-// for the AVX2 kernels of x86-64 Linux builds (GCC for Windows does not align the stack for
-// spilled AVX registers). F8 is no use outside them: compiled for SSE2 or NEON, the compilers
+// Two kinds, and wide() runs the one its Kernels value names (Kernels.h). F8Pair, a pair of
+// four-lane vectors (SSE2 or NEON), everywhere. F8, a vector of the compilers' own extensions that
+// fills one AVX2 register, for the AVX2 kernels of x86-64 Linux builds (GCC for Windows does not
+// align the stack for spilled AVX registers). F8 is no use outside them: compiled for SSE2 or NEON, the compilers
 // split its arithmetic well enough, but take its comparisons apart lane by lane through memory,
 // which made the engine twice as slow as the pair.
 
