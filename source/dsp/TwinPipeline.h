@@ -74,8 +74,8 @@ private:
         float lowest = 0.0f, highest = 0.0f;
     };
 
-    // Work that one channel would repeat to the bit is done once. Each shortcut is taken only where
-    // its result cannot differ from the long way's:
+    // Work the second channel would repeat to the bit is done once, and work whose result is known
+    // is skipped. Each shortcut is taken only where its result cannot differ from the long way's:
     //  - reduction: linked detectors hear the same key; of the same kind, with the same curve (and
     //    for RMS the same mean square so far, as after every block they shared) they give the same
     //    target. Decided for the block; channel 1 then takes channel 0's target.
