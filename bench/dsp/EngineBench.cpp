@@ -2,8 +2,8 @@
 // second of stereo programme into the working buffers and processes it in place in 256-sample
 // chunks, as the processor does; BM_CopyOnly measures that copy alone.
 
-#include "ReferenceEngine.h"
-#include "dsp/TwinEngine.h"
+#include "dsp/Engine.h"
+#include "dsp/reference/ReferenceEngine.h"
 
 #include <benchmark/benchmark.h>
 
@@ -86,7 +86,7 @@ ChannelSettings channel (float thresholdDbfs, bool peak, bool gate, float gateRa
 }
 
 template <typename Process>
-void runEngine (benchmark::State& state, Setup setup, Process process)
+void measure (benchmark::State& state, Setup setup, Process process)
 {
     const auto constants = BlockConstants::forSampleRate (fs);
     ChannelDspState dsp[2];
@@ -170,24 +170,24 @@ Setup externalStereoKey()
 
 void fast (ChannelDspState* d, const ChannelSettings* s, const BlockConstants& k, const BlockIO& io, float* g)
 {
-    processBlock (d, s, k, io, g);
+    runEngine (d, s, k, io, g);
 }
 void model (ChannelDspState* d, const ChannelSettings* s, const BlockConstants& k, const BlockIO& io, float* g)
 {
-    reference::processBlock (d, s, k, io, g);
+    reference::runEngine (d, s, k, io, g);
 }
 
 void BM_CopyOnly (benchmark::State& state)
 {
-    runEngine (state, unlinkedPeakWithGates(), [] (auto...) {});
+    measure (state, unlinkedPeakWithGates(), [] (auto...) {});
 }
 
-void BM_UnlinkedPeakGates (benchmark::State& state) { runEngine (state, unlinkedPeakWithGates(), fast); }
-void BM_LinkedRms (benchmark::State& state) { runEngine (state, linkedRms(), fast); }
-void BM_GateClosing (benchmark::State& state) { runEngine (state, gateClosing(), fast); }
-void BM_ExternalStereoKey (benchmark::State& state) { runEngine (state, externalStereoKey(), fast); }
-void BM_Model_UnlinkedPeakGates (benchmark::State& state) { runEngine (state, unlinkedPeakWithGates(), model); }
-void BM_Model_LinkedRms (benchmark::State& state) { runEngine (state, linkedRms(), model); }
+void BM_UnlinkedPeakGates (benchmark::State& state) { measure (state, unlinkedPeakWithGates(), fast); }
+void BM_LinkedRms (benchmark::State& state) { measure (state, linkedRms(), fast); }
+void BM_GateClosing (benchmark::State& state) { measure (state, gateClosing(), fast); }
+void BM_ExternalStereoKey (benchmark::State& state) { measure (state, externalStereoKey(), fast); }
+void BM_Model_UnlinkedPeakGates (benchmark::State& state) { measure (state, unlinkedPeakWithGates(), model); }
+void BM_Model_LinkedRms (benchmark::State& state) { measure (state, linkedRms(), model); }
 
 BENCHMARK (BM_CopyOnly);
 BENCHMARK (BM_UnlinkedPeakGates);

@@ -17,16 +17,16 @@ void curve (Lanes, float* reduction, const float* offsetLevel, float thresholdDb
 {
     using namespace simd;
     using V = typename Lanes::Vector;
-    const V threshold = broadcastLanes<V> (thresholdDb), slope = broadcastLanes<V> (slopeValue);
-    const V halfKnee = broadcastLanes<V> (0.5f * kneeDb), minusHalfKnee = broadcastLanes<V> (-0.5f * kneeDb);
+    const V threshold = V::broadcast (thresholdDb), slope = V::broadcast (slopeValue);
+    const V halfKnee = V::broadcast (0.5f * kneeDb), minusHalfKnee = V::broadcast (-0.5f * kneeDb);
     // slope / (2 knee) as one factor, and a multiply instead of a divide: an ulp of a fraction of
     // a dB.
-    const V kneeScale = broadcastLanes<V> (kneeDb != 0.0f ? slopeValue / (2.0f * kneeDb) : 0.0f);
-    const V zero = broadcastLanes<V> (0.0f), floor = broadcastLanes<V> (floorDb);
+    const V kneeScale = V::broadcast (kneeDb != 0.0f ? slopeValue / (2.0f * kneeDb) : 0.0f);
+    const V zero = V::broadcast (0.0f), floor = V::broadcast (floorDb);
 
-    for (int i = 0; i < subBlock; i += 8)
+    for (int i = 0; i < subBlockSize; i += groupSize)
     {
-        const V level = maxOf (fastmath::decibelsOfPositive (loadLanes<V> (offsetLevel + i)), floor);
+        const V level = maxOf (fastmath::decibelsOfPositive (V::load (offsetLevel + i)), floor);
         const V x = level - threshold;
 
         if constexpr (Hard)
@@ -62,12 +62,15 @@ float GainComputer::quietBelowFor (float thresholdDbfs, float kneeDb) noexcept
         : 0.0f;
 }
 
-void GainComputer::process (float* reductionDb, const float* offsetLevel) const noexcept
+void GainComputer::process (Kernels kernels, float* reductionDb, const float* offsetLevel) const noexcept
 {
     if (kneeDb == 0.0f)
-        simd::wide ([] (auto... args) { curve<true> (args...); }, reductionDb, offsetLevel, thresholdDb, slope, kneeDb);
+        simd::wide (
+            kernels, [] (auto... args) { curve<true> (args...); }, reductionDb, offsetLevel, thresholdDb, slope,
+            kneeDb);
     else
-        simd::wide ([] (auto... args) { curve<false> (args...); }, reductionDb, offsetLevel, thresholdDb, slope,
-                    kneeDb);
+        simd::wide (
+            kernels, [] (auto... args) { curve<false> (args...); }, reductionDb, offsetLevel, thresholdDb, slope,
+            kneeDb);
 }
 } // namespace velmar::dsp

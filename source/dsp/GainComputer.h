@@ -29,7 +29,7 @@ public:
     bool neverReduces() const noexcept { return slope == 0.0f; } // 1:1
 
     // Reduction in dB of each of a whole sub-block of offset levels.
-    void process (float* reductionDb, const float* offsetLevel) const noexcept;
+    void process (Kernels kernels, float* reductionDb, const float* offsetLevel) const noexcept;
 
     bool sameCurve (const GainComputer& other) const noexcept
     {

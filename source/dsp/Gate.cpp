@@ -110,7 +110,7 @@ Gate::Thresholds Gate::thresholdsFor (float thresholdDbfs) noexcept
     s.ramping = true;
 }
 
-void Gate::closingRamp (State& s, float* gainOut, int n) const noexcept
+void Gate::closingRamp (Kernels kernels, State& s, float* gainOut, int n) const noexcept
 {
     if (s.gain == 0.0f)
     {
@@ -122,7 +122,7 @@ void Gate::closingRamp (State& s, float* gainOut, int n) const noexcept
 
     // The positions in double are exact (see rampEndDb), so the k-th one is the start less k steps
     // whether stepped to or computed at once; the gains follow eight at a time.
-    alignas (32) float positions[block::subBlock];
+    alignas (32) float positions[block::subBlockSize];
     const double start = s.rampDb, step = static_cast<double> (closeStepDb);
     const auto position = [start, step] (int k) { return start - static_cast<double> (k) * step; };
 
@@ -138,17 +138,18 @@ void Gate::closingRamp (State& s, float* gainOut, int n) const noexcept
     }
     for (int i = 0; i < open; ++i)
         positions[i] = static_cast<float> (position (i + 1));
-    for (int i = open; i % 8 != 0; ++i)
+    for (int i = open; i % block::groupSize != 0; ++i)
         positions[i] = 0.0f; // the last group's unused lanes, read but not stored
 
     simd::wide (
+        kernels,
         [] (auto lanes, const float* dB, float* gains, int count) {
             using namespace simd;
             using V = typename decltype (lanes)::Vector;
-            for (int i = 0; i < count; i += 8)
+            for (int i = 0; i < count; i += block::groupSize)
             {
-                const auto gain = fastmath::gainOfReductionDb (-loadLanes<V> (dB + i));
-                if (i + 8 <= count)
+                const auto gain = fastmath::gainOfReductionDb (-V::load (dB + i));
+                if (i + block::groupSize <= count)
                     store (gains + i, gain);
                 else
                     block::storeGroup (gains, block::ShortGroup { i, count - i }, gain);
@@ -169,14 +170,15 @@ void Gate::closingRamp (State& s, float* gainOut, int n) const noexcept
     }
 }
 
-void Gate::gains (State& s, const float* levels, float* gainOut, int n) const noexcept
+void Gate::gains (Kernels kernels, State& s, const float* levels, float* gainOut, int n) const noexcept
 {
     float lowest, highest;
     block::extremesOf (levels, n, lowest, highest);
-    gains (s, levels, lowest, highest, gainOut, n);
+    gains (kernels, s, levels, lowest, highest, gainOut, n);
 }
 
-void Gate::gains (State& s, const float* levels, float lowest, float highest, float* gainOut, int n) const noexcept
+void Gate::gains (Kernels kernels, State& s, const float* levels, float lowest, float highest, float* gainOut,
+                  int n) const noexcept
 {
     // Adding the offset keeps the order, so the extremes decide for every sample.
     const float lowestOffset = lowest + levelOffset, highestOffset = highest + levelOffset;
@@ -199,7 +201,7 @@ void Gate::gains (State& s, const float* levels, float lowest, float highest, fl
     }
     if (! s.open && enabled && highestOffset < openFrom)
     {
-        closingRamp (s, gainOut, n);
+        closingRamp (kernels, s, gainOut, n);
         return;
     }
 

@@ -101,8 +101,10 @@ public:
     // would give them. A gate that stays open (at rest or on its way there), stays shut, or stays
     // on its closing ramp throughout (the usual cases) takes no decision per sample, and a ramp's
     // gains are computed eight at a time. The levels' extremes decide which case it is.
-    void gains (State& s, const float* levels, float lowest, float highest, float* gainOut, int n) const noexcept;
-    void gains (State& s, const float* levels, float* gainOut, int n) const noexcept; // finds the extremes
+    void gains (Kernels kernels, State& s, const float* levels, float lowest, float highest, float* gainOut,
+                int n) const noexcept;
+    // The same, finding the levels' extremes first.
+    void gains (Kernels kernels, State& s, const float* levels, float* gainOut, int n) const noexcept;
 
     bool operator== (const Gate& o) const noexcept
     {
@@ -127,6 +129,6 @@ private:
     // The ramp's position before its first step, from the gain it starts at (a log10f). Out of
     // line, as it runs once per ramp.
     static void startRamp (State& s) noexcept;
-    void closingRamp (State& s, float* gainOut, int n) const noexcept;
+    void closingRamp (Kernels kernels, State& s, float* gainOut, int n) const noexcept;
 };
 } // namespace velmar::dsp

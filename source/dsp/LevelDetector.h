@@ -20,7 +20,7 @@ public:
 
     Mode mode() const noexcept { return detectorMode; }
 
-    // Writes the level of each sample of one sub-block into level[0 .. subBlock), offset by
+    // Writes the level of each sample of one sub-block into level[0 .. subBlockSize), offset by
     // levelOffset, and returns the loudest. key holds n rectified samples followed by zeros up to
     // a whole sub-block. meanSquare is the RMS mode's running state, carried across calls and left
     // alone in peak mode.

@@ -41,14 +41,14 @@ public:
     static float step (const Lane& l, float value, float input) noexcept
     {
         using namespace simd;
-        return l.sign * firstLane (MaxAffine (l, l, l, l).step (broadcast (l.sign * value), broadcast (input)));
+        return l.sign * firstLane (MaxAffine (l, l, l, l).step (F4::broadcast (l.sign * value), F4::broadcast (input)));
     }
 
 private:
     static simd::F4 lanes (float a, float b, float c, float d) noexcept
     {
         alignas (16) const float v[4] = { a, b, c, d };
-        return simd::load (v);
+        return simd::F4::load (v);
     }
 
     simd::F4 rise {}, riseInput {}, fall {}, fallInput {};

@@ -28,20 +28,26 @@
 
 namespace velmar::dsp::simd
 {
+// Every vector type is made the same way: V::broadcast (x) for x in every lane, V::load (p) for
+// the lanes from p (float vectors; unaligned), and V::Int for the integer vector of the same
+// lanes. store (p, v) and every operation below are overloaded on the vector type.
+
 #if VELMAR_DSP_SSE2
 
-struct F4
-{
-    __m128 v;
-};
 struct I4
 {
     __m128i v;
+    static I4 broadcast (std::int32_t x) noexcept { return { _mm_set1_epi32 (x) }; }
+};
+struct F4
+{
+    __m128 v;
+    using Int = I4;
+    static F4 load (const float* p) noexcept { return { _mm_loadu_ps (p) }; }
+    static F4 broadcast (float x) noexcept { return { _mm_set1_ps (x) }; }
 };
 
-inline F4 load (const float* p) noexcept { return { _mm_loadu_ps (p) }; }
 inline void store (float* p, F4 a) noexcept { _mm_storeu_ps (p, a.v); }
-inline F4 broadcast (float x) noexcept { return { _mm_set1_ps (x) }; }
 
 inline F4 operator+ (F4 a, F4 b) noexcept { return { _mm_add_ps (a.v, b.v) }; }
 inline F4 operator- (F4 a, F4 b) noexcept { return { _mm_sub_ps (a.v, b.v) }; }
@@ -64,7 +70,6 @@ inline F4 select (F4 mask, F4 ifTrue, F4 ifFalse) noexcept
 
 inline I4 bitsOf (F4 a) noexcept { return { _mm_castps_si128 (a.v) }; }
 inline F4 floatOf (I4 a) noexcept { return { _mm_castsi128_ps (a.v) }; }
-inline I4 broadcastInt (std::int32_t x) noexcept { return { _mm_set1_epi32 (x) }; }
 inline I4 operator+ (I4 a, I4 b) noexcept { return { _mm_add_epi32 (a.v, b.v) }; }
 inline I4 operator- (I4 a, I4 b) noexcept { return { _mm_sub_epi32 (a.v, b.v) }; }
 inline I4 shiftRightArithmetic23 (I4 a) noexcept { return { _mm_srai_epi32 (a.v, 23) }; }
@@ -88,18 +93,20 @@ inline float horizontalMax (F4 a) noexcept
 
 #elif VELMAR_DSP_NEON
 
-struct F4
-{
-    float32x4_t v;
-};
 struct I4
 {
     int32x4_t v;
+    static I4 broadcast (std::int32_t x) noexcept { return { vdupq_n_s32 (x) }; }
+};
+struct F4
+{
+    float32x4_t v;
+    using Int = I4;
+    static F4 load (const float* p) noexcept { return { vld1q_f32 (p) }; }
+    static F4 broadcast (float x) noexcept { return { vdupq_n_f32 (x) }; }
 };
 
-inline F4 load (const float* p) noexcept { return { vld1q_f32 (p) }; }
 inline void store (float* p, F4 a) noexcept { vst1q_f32 (p, a.v); }
-inline F4 broadcast (float x) noexcept { return { vdupq_n_f32 (x) }; }
 
 inline F4 operator+ (F4 a, F4 b) noexcept { return { vaddq_f32 (a.v, b.v) }; }
 inline F4 operator- (F4 a, F4 b) noexcept { return { vsubq_f32 (a.v, b.v) }; }
@@ -123,7 +130,6 @@ inline F4 select (F4 mask, F4 ifTrue, F4 ifFalse) noexcept
 
 inline I4 bitsOf (F4 a) noexcept { return { vreinterpretq_s32_f32 (a.v) }; }
 inline F4 floatOf (I4 a) noexcept { return { vreinterpretq_f32_s32 (a.v) }; }
-inline I4 broadcastInt (std::int32_t x) noexcept { return { vdupq_n_s32 (x) }; }
 inline I4 operator+ (I4 a, I4 b) noexcept { return { vaddq_s32 (a.v, b.v) }; }
 inline I4 operator- (I4 a, I4 b) noexcept { return { vsubq_s32 (a.v, b.v) }; }
 inline I4 shiftRightArithmetic23 (I4 a) noexcept { return { vshrq_n_s32 (a.v, 23) }; }
@@ -155,13 +161,22 @@ inline float horizontalMax (F4 a) noexcept
 
 #else
 
-struct F4
-{
-    float v[4];
-};
 struct I4
 {
     std::int32_t v[4];
+    static I4 broadcast (std::int32_t x) noexcept { return { { x, x, x, x } }; }
+};
+struct F4
+{
+    float v[4];
+    using Int = I4;
+    static F4 load (const float* p) noexcept
+    {
+        F4 r;
+        std::memcpy (r.v, p, sizeof r.v);
+        return r;
+    }
+    static F4 broadcast (float x) noexcept { return { { x, x, x, x } }; }
 };
 
 template <typename T, typename Op>
@@ -173,14 +188,7 @@ inline T lanewise (T a, T b, Op op) noexcept
     return r;
 }
 
-inline F4 load (const float* p) noexcept
-{
-    F4 r;
-    std::memcpy (r.v, p, sizeof r.v);
-    return r;
-}
 inline void store (float* p, F4 a) noexcept { std::memcpy (p, a.v, sizeof a.v); }
-inline F4 broadcast (float x) noexcept { return { { x, x, x, x } }; }
 
 inline F4 operator+ (F4 a, F4 b) noexcept
 {
@@ -259,7 +267,6 @@ inline F4 floatOf (I4 a) noexcept
     std::memcpy (r.v, a.v, sizeof r.v);
     return r;
 }
-inline I4 broadcastInt (std::int32_t x) noexcept { return { { x, x, x, x } }; }
 inline I4 operator+ (I4 a, I4 b) noexcept
 {
     return lanewise (a, b, [] (std::int32_t x, std::int32_t y) {

@@ -1,19 +1,19 @@
 #pragma once
 
-// The parts work on sub-blocks of a fixed number of samples: the vector passes then run over a
-// compile-time trip count and their scratch arrays stay in L1. Scratch arrays are whole sub-blocks
+// Helpers for the passes over one sub-block (BlockSizes.h). Scratch arrays are whole sub-blocks
 // whose padding lanes beyond the used samples are 0; host buffers are read and written only up to
-// the used length, the last group of eight going through a small padded copy.
+// the used length, the last group going through a small padded copy.
 
+#include "BlockSizes.h"
 #include "Simd8.h"
 
 namespace velmar::dsp::block
 {
-inline constexpr int subBlock = 64;
+static_assert (sizeof (simd::F8Pair) == groupSize * sizeof (float), "a group fills the lanes of the widest vectors");
 
 using simd::F4;
 
-// A group of eight consecutive samples; only the last group of a partial sub-block is short.
+// A group of groupSize consecutive samples; only the last group of a partial sub-block is short.
 struct FullGroup
 {
     int start;
@@ -27,7 +27,7 @@ struct ShortGroup
 template <typename V>
 VELMAR_DSP_INLINE V loadGroup (const float* p, FullGroup g) noexcept
 {
-    return simd::loadLanes<V> (p + g.start);
+    return V::load (p + g.start);
 }
 template <typename V>
 VELMAR_DSP_INLINE void storeGroup (float* p, FullGroup g, V v) noexcept
@@ -38,16 +38,16 @@ VELMAR_DSP_INLINE void storeGroup (float* p, FullGroup g, V v) noexcept
 template <typename V>
 VELMAR_DSP_INLINE V loadGroup (const float* p, ShortGroup g) noexcept
 {
-    alignas (32) float lanes[8] = {};
+    alignas (32) float lanes[groupSize] = {};
     for (int i = 0; i < g.count; ++i)
         lanes[i] = p[g.start + i];
-    return simd::loadLanes<V> (lanes);
+    return V::load (lanes);
 }
 
 template <typename V>
 VELMAR_DSP_INLINE void storeGroup (float* p, ShortGroup g, V v) noexcept
 {
-    alignas (32) float lanes[8];
+    alignas (32) float lanes[groupSize];
     simd::store (lanes, v);
     for (int i = 0; i < g.count; ++i)
         p[g.start + i] = lanes[i];
@@ -59,7 +59,7 @@ template <typename Body>
 VELMAR_DSP_INLINE void forGroups (int n, Body body) noexcept
 {
     int i = 0;
-    for (; i + 8 <= n; i += 8)
+    for (; i + groupSize <= n; i += groupSize)
         body (FullGroup { i });
     if (i < n)
         body (ShortGroup { i, n - i });
@@ -72,9 +72,10 @@ inline void absoluteInto (float* dst, const float* src, int n) noexcept
 }
 
 // max(|a|, |b|) into a scratch sub-block, picking |b| only when strictly larger, as a scalar max would.
-inline void louderInto (float* dst, const float* a, const float* b, int n) noexcept
+inline void louderInto (Kernels kernels, float* dst, const float* a, const float* b, int n) noexcept
 {
     simd::wide (
+        kernels,
         [] (auto lanes, float* d, const float* first, const float* second, int count) {
             using V = typename decltype (lanes)::Vector;
             forGroups (count, [&] (auto g) {
@@ -89,20 +90,20 @@ inline void louderInto (float* dst, const float* a, const float* b, int n) noexc
 // The largest value of a whole sub-block.
 inline float loudestOf (const float* v) noexcept
 {
-    F4 m = simd::load (v);
-    for (int i = 4; i < subBlock; i += 4)
-        m = simd::maxOf (simd::load (v + i), m);
+    F4 m = F4::load (v);
+    for (int i = 4; i < subBlockSize; i += 4)
+        m = simd::maxOf (F4::load (v + i), m);
     return simd::horizontalMax (m);
 }
 
 // The smallest and the largest of n values.
 inline void extremesOf (const float* v, int n, float& lowest, float& highest) noexcept
 {
-    F4 low = simd::broadcast (v[0]), high = low;
+    F4 low = F4::broadcast (v[0]), high = low;
     int i = 0;
     for (; i + 4 <= n; i += 4)
     {
-        const F4 x = simd::load (v + i);
+        const F4 x = F4::load (v + i);
         low = simd::minOf (x, low);
         high = simd::maxOf (x, high);
     }
@@ -117,7 +118,7 @@ inline void extremesOf (const float* v, int n, float& lowest, float& highest) no
 
 inline void fill (float* dst, float value) noexcept
 {
-    for (int i = 0; i < subBlock; i += 4)
-        simd::store (dst + i, simd::broadcast (value));
+    for (int i = 0; i < subBlockSize; i += 4)
+        simd::store (dst + i, F4::broadcast (value));
 }
 } // namespace velmar::dsp::block

@@ -5,8 +5,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include "dsp/Engine.h"
 #include "model/ParameterIds.h"
-#include "dsp/TwinEngine.h"
 
 namespace velmar
 {

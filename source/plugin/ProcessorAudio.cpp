@@ -12,7 +12,7 @@ namespace ids = velmar::ids;
 
 // The ramps are rendered into stack arrays one chunk at a time, so any host block size works
 // without allocating.
-constexpr int chunkSize = 256;
+constexpr int chunkSize = velmar::dsp::block::chunkSize;
 constexpr double rampSeconds = 0.02;
 
 float decibelsToGain (float dB) { return std::pow (10.0f, dB / 20.0f); }
@@ -191,7 +191,7 @@ void VelmarTwinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
             io.keyLast = buffer.getReadPointer (sc.first + sc.used - 1, start);
         }
 
-        velmar::dsp::processBlock (states, settings, blockConstants, io, grMax);
+        velmar::dsp::runEngine (states, settings, blockConstants, io, grMax);
     }
 
     for (int c = 0; c < 2; ++c)

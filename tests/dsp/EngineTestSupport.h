@@ -3,8 +3,8 @@
 // Shared fixtures for the engine tests: signal generators, settings helpers and a driver that
 // runs either engine over whole signals in chunks, the way the plug-in's processor does.
 
-#include "dsp/TwinEngine.h"
-#include "ReferenceEngine.h"
+#include "dsp/Engine.h"
+#include "dsp/reference/ReferenceEngine.h"
 
 #include <cmath>
 #include <cstdint>
@@ -15,7 +15,8 @@
 
 namespace velmar::dsp::test
 {
-using ProcessFn = void (*) (ChannelDspState*, const ChannelSettings*, const BlockConstants&, const BlockIO&, float*);
+using ProcessFn =
+    std::function<void (ChannelDspState*, const ChannelSettings*, const BlockConstants&, const BlockIO&, float*)>;
 
 struct Engine
 {
@@ -23,8 +24,11 @@ struct Engine
     ProcessFn process;
 };
 
-inline Engine fastEngine() { return { "fast", &velmar::dsp::processBlock }; }
-inline Engine referenceEngine() { return { "reference", &velmar::dsp::reference::processBlock }; }
+inline Engine fastEngine (Kernels kernels = kernelsForThisProcessor())
+{
+    return { "fast", [kernels] (auto... args) { runEngine (kernels, args...); } };
+}
+inline Engine referenceEngine() { return { "reference", &velmar::dsp::reference::runEngine }; }
 inline std::vector<Engine> bothEngines() { return { fastEngine(), referenceEngine() }; }
 
 constexpr double pi = 3.14159265358979323846;

@@ -2,7 +2,7 @@
 // programme, settings that change between blocks, ramps, and arbitrary chunking.
 
 #include "EngineTestSupport.h"
-#include "dsp/Simd8.h"
+#include "dsp/Kernels.h"
 
 #include <gtest/gtest.h>
 
@@ -173,8 +173,8 @@ Deviation compareEngines (const Scenario& sc)
         };
 
         float fastMax[2] = { 0.0f, 0.0f }, refMax[2] = { 0.0f, 0.0f };
-        processBlock (fastState, settings, constants, makeIO (fastOut), fastMax);
-        reference::processBlock (refState, settings, constants, makeIO (refOut), refMax);
+        runEngine (fastState, settings, constants, makeIO (fastOut), fastMax);
+        reference::runEngine (refState, settings, constants, makeIO (refOut), refMax);
 
         for (int c = 0; c < numChannels; ++c)
         {
@@ -279,9 +279,9 @@ TEST (FastEngine, GateDecisionsAtTheThresholdMatchBitForBit)
                         io.numSamples = 1;
                         float grFast[2] = {}, grRef[2] = {};
                         io.main[0] = bufFast;
-                        processBlock (fast, settings, constants, io, grFast);
+                        runEngine (fast, settings, constants, io, grFast);
                         io.main[0] = bufRef;
-                        reference::processBlock (ref, settings, constants, io, grRef);
+                        reference::runEngine (ref, settings, constants, io, grRef);
 
                         ASSERT_EQ (fast[0].gateOpen, ref[0].gateOpen)
                             << "threshold " << thresholdDbfs << " ulps " << ulps;
@@ -309,19 +309,15 @@ TEST (FastEngine, ChunkingDoesNotChangeTheResult)
             s.settings[0] = withGate (compressor (fs, -30.0f, 0.75f, 6.0f, peak, 1.0f, 0.3f), -50.0f, 0.1f);
             s.settings[1] = withGate (compressor (fs, -20.0f, 0.5f, 0.0f, peak, 10.0f, 1.0f), -60.0f, 0.5f);
             const auto whole = run (fastEngine(), s, static_cast<int> (s.main[0].size()));
-#if VELMAR_DSP_AVX2_DISPATCH
             // Nor does the instruction set: the baseline kernels give what the AVX2 ones give.
-            if (simd::useAvx2)
+            if (kernelsForThisProcessor() != Kernels::baseline)
             {
-                simd::useAvx2 = false;
-                const auto baseline = run (fastEngine(), s, 100);
-                simd::useAvx2 = true;
+                const auto baseline = run (fastEngine (Kernels::baseline), s, 100);
                 EXPECT_EQ (baseline.main[0], whole.main[0]);
                 EXPECT_EQ (baseline.main[1], whole.main[1]);
                 EXPECT_EQ (baseline.grMax[0], whole.grMax[0]);
                 EXPECT_EQ (baseline.state[1].grEnvelopeDb, whole.state[1].grEnvelopeDb);
             }
-#endif
             for (const int chunk : { 1, 7, 64, 100, 256, 1000 })
             {
                 const auto chunked = run (fastEngine(), s, chunk);

@@ -18,15 +18,15 @@ namespace velmar::dsp::test
 {
 namespace
 {
-using block::subBlock;
+using block::subBlockSize;
 
 // The gain computer's reduction for one level in dBFS, through its vector pass.
 float reductionAt (const GainComputer& computer, double levelDbfs)
 {
-    alignas (16) float level[subBlock], reduction[subBlock];
+    alignas (16) float level[subBlockSize], reduction[subBlockSize];
     for (auto& v : level)
         v = dbToLinear (levelDbfs) + levelOffset;
-    computer.process (reduction, level);
+    computer.process (kernelsForThisProcessor(), reduction, level);
     return reduction[0];
 }
 
@@ -76,11 +76,11 @@ TEST (GainComputerPart, QuietBoundarySkipsOnlyLevelsWithoutReduction)
         const float boundary = computer.quietBelow();
         ASSERT_GT (boundary, 0.0f);
 
-        alignas (16) float level[subBlock], reduction[subBlock];
+        alignas (16) float level[subBlockSize], reduction[subBlockSize];
         float v = boundary;
         for (auto& l : level)
             l = v = std::nextafter (v, 0.0f); // the 64 floats just below the boundary
-        computer.process (reduction, level);
+        computer.process (kernelsForThisProcessor(), reduction, level);
         for (const float r : reduction)
             ASSERT_EQ (r, 0.0f);
 
@@ -103,15 +103,15 @@ TEST (LevelDetectorPart, RmsFollowsAStepWithItsFifteenMillisecondTimeConstant)
         const auto constants = BlockConstants::forSampleRate (rate);
         const LevelDetector detector (LevelDetector::Mode::rms, constants.rmsCoeff);
 
-        alignas (16) float key[subBlock], level[subBlock];
+        alignas (16) float key[subBlockSize], level[subBlockSize];
         for (auto& k : key)
             k = a;
         float meanSquare = 0.0f;
         std::vector<float> levels;
         while (levels.size() < static_cast<size_t> (samplesFor (0.3, rate)))
         {
-            detector.process (level, key, subBlock, meanSquare);
-            levels.insert (levels.end(), level, level + subBlock);
+            detector.process (level, key, subBlockSize, meanSquare);
+            levels.insert (levels.end(), level, level + subBlockSize);
         }
 
         for (const double t : { 0.005, 0.015, 0.045 })
@@ -271,7 +271,7 @@ TEST (GatePart, DecidingPerSubBlockGivesTheGainsOfSampleBySampleSteps)
         std::vector<float> expected (c.levels.size()), gains (c.levels.size());
         for (int i = 0; i < n; ++i)
             expected[static_cast<size_t> (i)] = gate.gainAt (oneByOne, c.levels[static_cast<size_t> (i)]);
-        gate.gains (perBlock, c.levels.data(), gains.data(), n);
+        gate.gains (kernelsForThisProcessor(), perBlock, c.levels.data(), gains.data(), n);
 
         EXPECT_EQ (gains, expected);
         EXPECT_EQ (perBlock.gain, oneByOne.gain);

@@ -1,6 +1,4 @@
-#include "TwinEngine.h"
-
-#include "TwinPipeline.h"
+#include "EngineTypes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,17 +32,5 @@ BlockConstants BlockConstants::forSampleRate (double sampleRate)
     constants.gateOpenCoeff = coefficientFor (0.0005, sampleRate);
     constants.sampleRate = sampleRate;
     return constants;
-}
-
-void processBlock (ChannelDspState state[2], const ChannelSettings settings[2], const BlockConstants& constants,
-                   const BlockIO& io, float grMax[2]) noexcept
-{
-    if (io.numSamples <= 0 || io.numChannels <= 0 || io.main[0] == nullptr)
-        return;
-
-    if (io.numChannels >= 2 && io.main[1] != nullptr)
-        TwinPipeline<2> (state, settings, constants, io.linked).process (io, grMax);
-    else
-        TwinPipeline<1> (state, settings, constants, io.linked).process (io, grMax);
 }
 } // namespace velmar::dsp

@@ -1,4 +1,4 @@
-#include "ReferenceEngine.h"
+#include "dsp/reference/ReferenceEngine.h"
 
 #include <algorithm>
 #include <cmath>
@@ -99,8 +99,8 @@ void compressorStep (ChannelDspState& state, const ChannelSettings& settings, co
     state.grEnvelopeDb = c * state.grEnvelopeDb + (1.0f - c) * r;
 }
 
-void processBlock (ChannelDspState state[2], const ChannelSettings settings[2], const BlockConstants& constants,
-                   const BlockIO& io, float grMax[2])
+void runEngine (ChannelDspState state[2], const ChannelSettings settings[2], const BlockConstants& constants,
+                const BlockIO& io, float grMax[2])
 {
     const int numChannels = std::min (io.numChannels, 2);
     const bool linked = io.linked && numChannels > 1;

@@ -1,10 +1,9 @@
 #pragma once
 
-// The engine of the two channels: what the processor hands it per block (settings, constants,
-// buffers) and what it keeps per channel between blocks. processBlock() runs the pipeline of
-// TwinPipeline.h, built from the parts beside it (level detector, gain computer, ballistics,
-// gate). Plain C++17, so the engine is tested and benchmarked without the plug-in framework;
-// processBlock() is real-time safe: no allocation, no locks, no exceptions.
+// What the engine works with: the settings the processor hands it per block, the constants of the
+// sample rate, the buffers and ramps of one call (BlockIO), and what it keeps per channel between
+// calls (ChannelDspState). Plain C++17, free of the plug-in framework. Engine.h runs the path over
+// them; reference/ReferenceEngine.h states the same path plainly, one sample at a time.
 
 #include <cstdint>
 
@@ -99,10 +98,4 @@ struct BlockIO
     Ramp compMix[2]; // compressor weight m per channel
     Ramp outputGain[2]; // linear make-up gain o per channel
 };
-
-// Processes io.numSamples samples in place. State carries over exactly between calls, so a
-// host block may be processed in any number of chunks. grMax[c] is raised to the largest
-// m * grEnvelopeDb * p seen in channel c (it is never lowered).
-void processBlock (ChannelDspState state[2], const ChannelSettings settings[2], const BlockConstants& constants,
-                   const BlockIO& io, float grMax[2]) noexcept;
 } // namespace velmar::dsp
