@@ -647,14 +647,15 @@ TEST_F (RenderToolTest, PresetListFollowsThePluginsOrder)
     ASSERT_EQ (list.exitCode, 0) << list.err;
 
     juce::StringArray names;
-    names.addLines (list.out.fromFirstOccurrenceOf ("User presets (", false, false)
-                        .fromFirstOccurrenceOf ("\n", false, false));
+    names.addLines (
+        list.out.fromFirstOccurrenceOf ("User presets (", false, false).fromFirstOccurrenceOf ("\n", false, false));
     names.removeEmptyStrings();
     for (auto& name : names)
         name = name.trim().upToFirstOccurrenceOf ("  ", false, false);
 
-    EXPECT_EQ (names, juce::StringArray ({ "Zed, listed by its own name", "bass", "broken", "Fixture Punch", "Take 2",
-                                           "Take 10" }));
+    EXPECT_EQ (
+        names,
+        juce::StringArray ({ "Zed, listed by its own name", "bass", "broken", "Fixture Punch", "Take 2", "Take 10" }));
 }
 
 //==============================================================================
