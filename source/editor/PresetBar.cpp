@@ -4,6 +4,7 @@
 
 #include "editor/JuceCompat.h"
 #include "editor/Palette.h"
+#include "editor/TextFallback.h"
 
 namespace velmar
 {
@@ -389,6 +390,7 @@ void PresetBar::showSaveDialog()
         initialName = entries[(size_t) current].name;
 
     saveDialog->addTextEditor ("name", initialName, "Name");
+    textfallback::followTypedScript (*saveDialog->getTextEditor ("name"));
     saveDialog->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
     saveDialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
 
@@ -520,15 +522,16 @@ void PresetBar::paintNameBox (juce::Graphics& g) const
     g.fillPath (triangle);
 
     const auto nameFont = font (19.0f * s, false, 0.02f);
-    g.setFont (nameFont);
     g.setColour (text);
-    g.drawText (shownName, juce::Rectangle<float> (nameX, box.getY(), nameWidth, box.getHeight()),
-                juce::Justification::centredLeft, true);
+    textfallback::drawLine (g, shownName, nameFont,
+                            juce::Rectangle<float> (nameX, box.getY(), nameWidth, box.getHeight()),
+                            juce::Justification::centredLeft);
 
     if (shownModified)
     {
         // Just after the name, but never past the end of the name area, where the triangle sits.
-        const auto dotX = std::min (nameX + nameWidth - 4.0f * s, nameX + textWidth (nameFont, shownName) + 10.0f * s);
+        const auto dotX =
+            std::min (nameX + nameWidth - 4.0f * s, nameX + textfallback::lineWidth (shownName, nameFont) + 10.0f * s);
         g.setColour (accent);
         g.fillEllipse (juce::Rectangle<float> (6.0f * s, 6.0f * s).withCentre ({ dotX, midY }));
     }
