@@ -21,11 +21,16 @@ bool hasGlyph (const juce::Font& preferred, juce::juce_wchar c);
 // (or no system face has it), else a system face that does, at the same height.
 juce::Font fontFor (juce::juce_wchar c, const juce::Font& preferred);
 
+// The text as one line shows it: Arabic letters joined (in the forms a face on the system has),
+// right-to-left stretches reversed into display order.
+juce::String displayForm (const juce::String& text, const juce::Font& preferred);
+
 // The text's runs, each with the font that draws it (see fontFor); whitespace joins the run it
 // sits in, so a space between two ideographs does not split them into two faces.
 juce::AttributedString runsOf (const juce::String& text, const juce::Font& preferred, juce::Colour colour);
 
-// One line of the text laid out from x = 0 on the baseline y = 0, with fallback faces.
+// One line of the text in display form, laid out from x = 0 on the baseline y = 0, with
+// fallback faces.
 juce::GlyphArrangement arrangeLine (const juce::String& text, const juce::Font& preferred);
 
 // The width the line takes when drawn with drawLine.

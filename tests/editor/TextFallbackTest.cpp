@@ -139,3 +139,33 @@ TEST (TextFallback, OnlyMissingCharactersTakeAnotherFace)
     EXPECT_TRUE (juce::File (face.file).existsAsFile()) << face.file;
     EXPECT_EQ (tf::fallbackFaceFor ('K', panelFont()).family, juce::String());
 }
+
+// Right-to-left names read in display order, numbers and brackets as a reader expects them, and
+// Arabic letters joined where the face has the joined forms.
+TEST (TextFallback, RightToLeftNamesAreShownInDisplayOrder)
+{
+    struct Case
+    {
+        const char* typed;
+        const char* shown;
+    };
+    const Case cases[] = {
+        { "Gr\xc3\xb6\xc3\x9f"
+          "e 2",
+          "Gr\xc3\xb6\xc3\x9f"
+          "e 2" },
+        { "\xd7\x93\xd7\x97\xd7\x99\xd7\xa1\xd7\x94", "\xd7\x94\xd7\xa1\xd7\x99\xd7\x97\xd7\x93" },
+        { "Kick \xd7\x93\xd7\x97\xd7\x99\xd7\xa1\xd7\x94 2", "Kick 2 \xd7\x94\xd7\xa1\xd7\x99\xd7\x97\xd7\x93" },
+        { "\xd7\x93\xd7\x97\xd7\x99\xd7\xa1\xd7\x94 (12)", "(12) \xd7\x94\xd7\xa1\xd7\x99\xd7\x97\xd7\x93" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (tf::displayForm (juce::String::fromUTF8 (c.typed), panelFont()), juce::String::fromUTF8 (c.shown))
+            << c.typed;
+
+    // Dad, ghain, tah: initial, medial and final forms, shown right to left.
+    const auto arabic = juce::String::fromUTF8 (scripts[4].utf8);
+    if (! tf::hasGlyph (panelFont(), 0xfebf) && tf::fallbackFaceFor (0xfebf, panelFont()).family.isEmpty())
+        GTEST_SKIP() << "no face on this machine has the joined Arabic forms";
+    const juce::juce_wchar joined[] = { 0xfec2, 0xfed0, 0xfebf, 0 };
+    EXPECT_EQ (tf::displayForm (arabic, panelFont()), juce::String (joined));
+}
