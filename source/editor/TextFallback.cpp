@@ -156,6 +156,7 @@ struct SystemFace
 {
     juce::Typeface::Ptr typeface;
     juce::String family, file;
+    int index = 0; // of the face within its file, for collections
     bool bold = false;
     FcCharSet* charset = nullptr;
 };
@@ -171,8 +172,6 @@ public:
         return instance;
     }
 
-    // The FreeType library stays for the life of the process: fonts copied into the framework's
-    // glyph caches may keep a face alive past this object, and a face must go before its library.
     ~SystemFaces()
     {
         for (auto& face : faces)
@@ -262,10 +261,18 @@ public:
     }
 
 private:
-    SystemFaces()
+    SystemFaces() = default;
+
+    // The FreeType library stays for the life of the process, held where a leak checker still
+    // sees it at exit: fonts copied into the framework's glyph caches may keep a face alive past
+    // this object, and a face must go before its library.
+    static FT_Library sharedLibrary()
     {
-        if (FT_Init_FreeType (&library) != 0)
-            library = nullptr;
+        static const FT_Library instance = [] {
+            FT_Library l = nullptr;
+            return FT_Init_FreeType (&l) == 0 ? l : nullptr;
+        }();
+        return instance;
     }
 
     const SystemFace* load (FcPattern* font, bool bold)
@@ -282,7 +289,7 @@ private:
 
         const auto path = juce::String::fromUTF8 ((const char*) file);
         for (auto& face : faces)
-            if (face->file == path && face->bold == bold)
+            if (face->file == path && face->index == index && face->bold == bold)
                 return face.get();
 
         const auto familyName = family != nullptr ? juce::String::fromUTF8 ((const char*) family) : path;
@@ -296,13 +303,14 @@ private:
         face->typeface = juce::Typeface::Ptr (typeface.release());
         face->family = familyName;
         face->file = path;
+        face->index = index;
         face->bold = bold;
         face->charset = FcCharSetCopy (charset);
         faces.push_back (std::move (face));
         return faces.back().get();
     }
 
-    FT_Library library = nullptr;
+    FT_Library library = sharedLibrary();
     std::vector<std::unique_ptr<SystemFace>> faces;
     std::map<std::pair<juce::juce_wchar, juce::String>, const SystemFace*> byCharacter;
 };
