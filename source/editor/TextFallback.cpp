@@ -50,6 +50,7 @@ bool typefaceHas (juce::Typeface& typeface, juce::juce_wchar c)
     return has;
 }
 
+#if VELMAR_FONTCONFIG_FALLBACK
 juce::Font sized (juce::Typeface::Ptr typeface, const juce::Font& like)
 {
     juce::Font f (typeface);
@@ -60,7 +61,6 @@ juce::Font sized (juce::Typeface::Ptr typeface, const juce::Font& like)
     return f;
 }
 
-#if VELMAR_FONTCONFIG_FALLBACK
 // A face loaded straight from the file fontconfig names. The framework's own font list cannot
 // serve here: it knows only the families in the folders its scan reached, and skips font
 // collections (.ttc), which is how most CJK faces ship.
