@@ -151,10 +151,10 @@ hosts, as a Standalone application (velmar-twin) and with an offline
 renderer (velmar-render) that runs audio files through the VST3 plug-in.")
 # The framework is compiled in; what remains are the system libraries it links, the renderer's FLAC
 # and Ogg Vorbis codecs among them (the package test checks that each one the installed binaries
-# need comes from a package named here), and the fontconfig configuration, which the framework
-# reads itself to find fonts.
+# need comes from a package named here; fontconfig finds faces for text the panel's face lacks),
+# and the fontconfig configuration, which the framework reads itself to find fonts.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libc6 (>= 2.34), libstdc++6 (>= 12), libgcc-s1, libfreetype6, libpng16-16, libjpeg62-turbo, zlib1g, libasound2, libflac12, libvorbis0a, libvorbisenc2, libvorbisfile3, libogg0, fontconfig-config")
+    "libc6 (>= 2.34), libstdc++6 (>= 12), libgcc-s1, libfreetype6, libfontconfig1, libpng16-16, libjpeg62-turbo, zlib1g, libasound2, libflac12, libvorbis0a, libvorbisenc2, libvorbisfile3, libogg0, fontconfig-config")
 # Without any font the panel's texts stay blank.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core")
 

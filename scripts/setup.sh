@@ -46,6 +46,7 @@ native_tests_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # headless display for the editor tests
   xvfb xauth
+  fontconfig fonts-wqy-microhei  # fc-list and a CJK face for the fallback text test; DejaVu has the other scripts
   # the Standalone application's test finds its window on the virtual display
   x11-utils
   # the LV2 bundle's metadata is checked with the LV2 validator (lv2_validate runs sordi's sord_validate)

@@ -5,6 +5,7 @@
 
 #include "editor/JuceCompat.h"
 #include "editor/Palette.h"
+#include "editor/TextFallback.h"
 #include "presets/PresetFile.h"
 
 namespace velmar
@@ -397,6 +398,7 @@ void PresetBar::showSaveDialog()
         initialName = entry->name;
 
     saveDialog->addTextEditor ("name", initialName, "Name");
+    textfallback::followTypedScript (*saveDialog->getTextEditor ("name"));
     saveDialog->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
     saveDialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
 
@@ -516,10 +518,10 @@ void PresetBar::paintNameBox (juce::Graphics& g) const
         const auto triangleWidth = std::min (inner, 22.0f * s);
         const auto noticeX = box.getX() + 24.0f * s;
         paintTriangle (noticeX + inner - triangleWidth / 2.0f);
-        g.setFont (font (14.0f * s, false, 0.02f));
         g.setColour (text.withAlpha (0.85f));
-        g.drawText (shownNotice, juce::Rectangle<float> (noticeX, box.getY(), inner - triangleWidth, box.getHeight()),
-                    juce::Justification::centredLeft, true);
+        textfallback::drawLine (g, shownNotice, font (14.0f * s, false, 0.02f),
+                                juce::Rectangle<float> (noticeX, box.getY(), inner - triangleWidth, box.getHeight()),
+                                juce::Justification::centredLeft);
         return;
     }
 
@@ -547,15 +549,16 @@ void PresetBar::paintNameBox (juce::Graphics& g) const
     paintTriangle (nameX + nameWidth + triangleWidth / 2.0f);
 
     const auto nameFont = font (19.0f * s, false, 0.02f);
-    g.setFont (nameFont);
     g.setColour (text);
-    g.drawText (shownName, juce::Rectangle<float> (nameX, box.getY(), nameWidth, box.getHeight()),
-                juce::Justification::centredLeft, true);
+    textfallback::drawLine (g, shownName, nameFont,
+                            juce::Rectangle<float> (nameX, box.getY(), nameWidth, box.getHeight()),
+                            juce::Justification::centredLeft);
 
     if (shownModified)
     {
         // Just after the name, but never past the end of the name area, where the triangle sits.
-        const auto dotX = std::min (nameX + nameWidth - 4.0f * s, nameX + textWidth (nameFont, shownName) + 10.0f * s);
+        const auto dotX =
+            std::min (nameX + nameWidth - 4.0f * s, nameX + textfallback::lineWidth (shownName, nameFont) + 10.0f * s);
         g.setColour (accent);
         g.fillEllipse (juce::Rectangle<float> (6.0f * s, 6.0f * s).withCentre ({ dotX, midY }));
     }

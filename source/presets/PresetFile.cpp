@@ -22,8 +22,8 @@ ReadPreset read (const juce::File& file)
     if (preset.xml == nullptr)
         preset.problem = "it is not readable XML";
     else if (! isPreset (*preset.xml))
-        preset.problem = juce::String ("it is not a ") + productName + " preset (its root is <"
-            + preset.xml->getTagName() + ">)";
+        preset.problem =
+            juce::String ("it is not a ") + productName + " preset (its root is <" + preset.xml->getTagName() + ">)";
     return preset;
 }
 
