@@ -91,6 +91,8 @@ TEST_F (HostedEditor, AResizeIsSavedAndTheNextWindowOpensAtIt)
         { 1200, 197, 1196, 1204 },
         { 4000, 700, 2646, 2650 }, // held at the largest size
         { 300, 60, 994, 998 }, // and at the smallest
+        { 994, 163, 994, 998 }, // the smallest asked for: 0.6
+        { 1900, 315, 1896, 1900 }, // other proportions: the largest panel inside, never wider
     };
 
     for (const auto& c : cases)
