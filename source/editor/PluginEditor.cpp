@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace velmar
@@ -425,7 +426,17 @@ void VelmarTwinAudioProcessorEditor::zoomTo (int percent)
     setSize (w, juce::roundToInt ((float) w * (float) logicalHeight / (float) logicalWidth));
 }
 
-void VelmarTwinAudioProcessorEditor::timerCallback() { tickAt (juce::Time::getMillisecondCounterHiRes()); }
+void VelmarTwinAudioProcessorEditor::timerCallback()
+{
+    // Under a window manager, a menu closed by a click outside it (on the desktop) left its
+    // picture on the panel where it had overlapped it: the panel repaints once as the last menu
+    // or dialog goes.
+    const auto modalOpen = juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0;
+    if (std::exchange (modalWasOpen, modalOpen) && ! modalOpen)
+        repaint();
+
+    tickAt (juce::Time::getMillisecondCounterHiRes());
+}
 
 void VelmarTwinAudioProcessorEditor::tickAt (double nowMs)
 {

@@ -139,6 +139,7 @@ private:
     double lastTickMs = 0.0;
     bool scaleReady = false;
     float panelScale = 1.0f;
+    bool modalWasOpen = false;
     PanelConstrainer panelConstrainer;
     SurfaceMouse surfaceMouse { *this };
 
