@@ -871,3 +871,42 @@ TEST_F (EditorFrame, TheGateLampsShowTheEnginesGateBeforeAnyAudioAndClosedAfterS
         EXPECT_GT (lens.getRed(), lens.getGreen() + 60) << "channel " << ch;
     }
 }
+
+TEST_F (EditorFrame, ThePanelRepaintsWholeOnceTheLastMenuHasClosed)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "needs a display";
+    tolerateX11Errors();
+
+    auto editor = open();
+    HostWindow window (*editor);
+
+    // Records what the editor invalidates, as the window's repaint list would receive it.
+    struct Invalidated : public juce::CachedComponentImage
+    {
+        void paint (juce::Graphics&) override {}
+        bool invalidateAll() override { return whole = true; }
+        bool invalidate (const juce::Rectangle<int>&) override { return true; }
+        void releaseResources() override {}
+        bool whole = false;
+    };
+    auto* invalidated = new Invalidated();
+    editor->setCachedComponentImage (invalidated); // the editor owns it from here
+
+    auto* modal = juce::ModalComponentManager::getInstance();
+    editor->showZoomMenu();
+    ASSERT_EQ (modal->getNumModalComponents(), 1);
+    editor->timerCallback();
+    invalidated->whole = false;
+    editor->timerCallback();
+    EXPECT_FALSE (invalidated->whole); // nothing while it stays open
+
+    juce::PopupMenu::dismissAllActiveMenus();
+    runMessagesUntil ([modal] { return modal->getNumModalComponents() == 0; }, 2000);
+    editor->timerCallback();
+    EXPECT_TRUE (invalidated->whole);
+
+    invalidated->whole = false;
+    editor->timerCallback();
+    EXPECT_FALSE (invalidated->whole); // once
+}
