@@ -300,9 +300,11 @@ void VelmarTwinAudioProcessorEditor::resized()
         context.storeScale ((double) juce::jlimit (minScale, largestScale(), s));
 }
 
-void VelmarTwinAudioProcessorEditor::PanelConstrainer::checkBounds (
-    juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previous, const juce::Rectangle<int>& limits,
-    bool isStretchingTop, bool isStretchingLeft, bool isStretchingBottom, bool isStretchingRight)
+void VelmarTwinAudioProcessorEditor::PanelConstrainer::checkBounds (juce::Rectangle<int>& bounds,
+                                                                    const juce::Rectangle<int>& previous,
+                                                                    const juce::Rectangle<int>& limits,
+                                                                    bool isStretchingTop, bool isStretchingLeft,
+                                                                    bool isStretchingBottom, bool isStretchingRight)
 {
     const auto vertical = isStretchingTop || isStretchingBottom;
     const auto horizontal = isStretchingLeft || isStretchingRight;
@@ -376,9 +378,9 @@ void VelmarTwinAudioProcessorEditor::surfacePressed (const juce::MouseEvent& e)
         return;
 
     // The strip's arrows, name box and SAVE, and its chips, keep every press of theirs.
-    const auto onSurface =
-        pressed == this || pressed == &faceplate
-        || (pressed == &presetBar && presetBar.partAt (e.getEventRelativeTo (&presetBar).getPosition()) == velmar::PresetBar::noPart);
+    const auto onSurface = pressed == this || pressed == &faceplate
+        || (pressed == &presetBar
+            && presetBar.partAt (e.getEventRelativeTo (&presetBar).getPosition()) == velmar::PresetBar::noPart);
     if (onSurface)
         showZoomMenu();
 }

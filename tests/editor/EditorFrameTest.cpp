@@ -610,9 +610,8 @@ TEST_F (EditorFrame, AWindowOfOtherProportionsShowsTheWholePanelCentredOnTheMarg
 
         // The margin is the panel's dark colour; the panel is not.
         const auto image = velmar::test::snapshot (*editor);
-        const auto inMargin = bottomRight.y < (float) c.height - 2.0f
-                                  ? juce::Point<int> (c.width / 2, c.height - 1)
-                                  : juce::Point<int> (c.width - 1, c.height / 2);
+        const auto inMargin = bottomRight.y < (float) c.height - 2.0f ? juce::Point<int> (c.width / 2, c.height - 1)
+                                                                      : juce::Point<int> (c.width - 1, c.height / 2);
         if (bottomRight.x < (float) c.width - 2.0f || bottomRight.y < (float) c.height - 2.0f)
         {
             EXPECT_EQ (image.getPixelAt (inMargin.x, inMargin.y).toDisplayString (true), margin.toDisplayString (true));
@@ -631,7 +630,8 @@ TEST_F (EditorFrame, AWindowOfOtherProportionsShowsTheWholePanelCentredOnTheMarg
         {
             SCOPED_TRACE (testing::Message() << c.width << " x " << c.height << (corner ? " by the corner" : ""));
             editor->setSize (1656, 271);
-            constrainer->setBoundsForComponent (editor.get(), { 0, 0, c.width, c.height }, false, false, corner, corner);
+            constrainer->setBoundsForComponent (editor.get(), { 0, 0, c.width, c.height }, false, false, corner,
+                                                corner);
             EXPECT_LE (editor->getWidth(), c.width);
             EXPECT_LE (editor->getHeight(), c.height);
             EXPECT_NEAR ((double) editor->getHeight(), (double) editor->getWidth() * 271.0 / 1656.0, 1.0);
@@ -647,8 +647,9 @@ TEST_F (EditorFrame, TheZoomMenuTicksTheCurrentStepAndAChoiceSetsTheSizeAndStore
     {
         int percent, width, height;
     };
-    const Case cases[] = { { 60, 994, 163 }, { 75, 1242, 203 }, { 100, 1656, 271 }, { 125, 2070, 339 },
-                           { 160, 2650, 434 } };
+    const Case cases[] = {
+        { 60, 994, 163 }, { 75, 1242, 203 }, { 100, 1656, 271 }, { 125, 2070, 339 }, { 160, 2650, 434 }
+    };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.percent);
@@ -701,8 +702,7 @@ struct HostWindow
 
     ~HostWindow() { frame.removeChildComponent (&editor); }
 
-    void click (juce::Component& target, juce::Point<float> where,
-                int button = juce::ModifierKeys::leftButtonModifier)
+    void click (juce::Component& target, juce::Point<float> where, int button = juce::ModifierKeys::leftButtonModifier)
     {
         auto* peer = frame.getPeer();
         const auto position = frame.getLocalPoint (&target, where);
@@ -760,8 +760,8 @@ TEST_F (EditorFrame, AFocusRingShowsOnlyAfterTabNeverForAClick)
 
     // A knob clicked takes focus, without a ring; a click on the strip or the bare faceplate
     // takes focus away from it again.
-    for (const auto& elsewhere : { std::pair<juce::Component*, juce::Point<float>> { &bar, nextArrow },
-                                  { &faceplate, { 40.0f, 230.0f } } })
+    for (const auto& elsewhere :
+         { std::pair<juce::Component*, juce::Point<float>> { &bar, nextArrow }, { &faceplate, { 40.0f, 230.0f } } })
     {
         window.click (*thresholdA, { 30.0f, 30.0f });
         EXPECT_TRUE (thresholdA->hasKeyboardFocus (false));
