@@ -1,6 +1,7 @@
 #include "editor/ChromeKnob.h"
 
 #include <cmath>
+#include <utility>
 
 namespace velmar
 {
@@ -28,8 +29,28 @@ bool ChromeKnob::hitTest (int x, int y)
     return std::hypot ((float) x - (float) getWidth() * 0.5f, (float) y - (float) getHeight() * 0.5f) <= hitRadius;
 }
 
+void ChromeKnob::focusGained (FocusChangeType cause)
+{
+    // A window that gets focus back hands it to the control that had it (directly): that one
+    // keeps the ring it had.
+    if (cause != focusChangedDirectly)
+        focusFromKeyboard = cause == focusChangedByTabKey;
+    repaint();
+}
+
+void ChromeKnob::focusLost (FocusChangeType cause)
+{
+    if (cause != focusChangedDirectly)
+        focusFromKeyboard = false;
+    repaint();
+}
+
 void ChromeKnob::mouseDown (const juce::MouseEvent& e)
 {
+    // Reached by Tab and then taken in hand: the mouse is steering now.
+    if (std::exchange (focusFromKeyboard, false))
+        repaint();
+
     lastMousePos = e.position;
     virtualMousePos = e.position;
     juce::Slider::mouseDown (e);
@@ -63,7 +84,7 @@ void ChromeKnob::paint (juce::Graphics& g)
     g.setColour (juce::Colour (0xfff4f4f2));
     g.drawLine ({ p1, p2 }, 2.0f);
 
-    if (hasKeyboardFocus (false))
+    if (showsFocusRing())
     {
         g.setColour (juce::Colour (0x8836b7ff));
         g.drawEllipse (c.x - 27.0f, c.y - 27.0f, 54.0f, 54.0f, 1.5f);

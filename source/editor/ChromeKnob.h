@@ -20,6 +20,13 @@ public:
     void mouseUp (const juce::MouseEvent&) override;
     bool hitTest (int x, int y) override;
     void paint (juce::Graphics&) override;
+    void focusGained (FocusChangeType) override;
+    void focusLost (FocusChangeType) override;
+
+    // The ring shows where keyboard input goes, so only for someone steering by keyboard: focus
+    // reached with Tab shows it; focus that comes with a click, or that the framework hands over
+    // on its own, does not.
+    bool showsFocusRing() const noexcept { return focusFromKeyboard && hasKeyboardFocus (false); }
 
     static constexpr float hitRadius = 28.0f;
     static constexpr float arcDegrees = 147.0f; // pointer travel either side of straight up
@@ -28,6 +35,7 @@ public:
 
 private:
     juce::Point<float> lastMousePos, virtualMousePos;
+    bool focusFromKeyboard = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChromeKnob)
 };

@@ -14,10 +14,17 @@ public:
     ~ImageToggle() override;
 
     void paintButton (juce::Graphics&, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+    void focusGained (FocusChangeType) override;
+    void focusLost (FocusChangeType) override;
+    void mouseDown (const juce::MouseEvent&) override;
+
+    // As the knobs: a ring only for focus reached with Tab, never for one that came with a click.
+    bool showsFocusRing() const noexcept { return focusFromKeyboard && hasKeyboardFocus (false); }
 
 private:
     const juce::Image* onImage;
     const juce::Image* offImage;
+    bool focusFromKeyboard = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ImageToggle)
 };

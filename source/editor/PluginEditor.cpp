@@ -5,6 +5,13 @@
 #include "model/ParameterTable.h"
 #include "editor/Panel.h"
 #include "editor/StoredScale.h"
+#include "editor/WindowPlacement.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <utility>
+#include <vector>
 
 namespace velmar
 {
@@ -138,13 +145,23 @@ VelmarTwinAudioProcessorEditor::VelmarTwinAudioProcessorEditor (EditorContext pa
     faceplate.addAndMakeVisible (ledLayer);
     faceplate.addAndMakeVisible (readout);
 
-    // The window only ever opens within the limits the constrainer enforces afterwards.
-    const auto s = velmar::storedScale (context.storedScale(), minScale, maxScale);
+    // The window only ever opens within the limits the constrainer enforces afterwards, on the
+    // screen the mouse is on (where the host is being worked), else on the main one.
+    juce::Rectangle<int> userArea;
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    const auto* display = displays.getDisplayForPoint (juce::Desktop::getMousePosition());
+    if (display == nullptr)
+        display = displays.getPrimaryDisplay();
+    if (display != nullptr)
+        userArea = display->userArea;
+    const auto s = openingScale (context.storedScale(), userArea);
+
+    panelConstrainer.setSizeLimits (minWidth, minHeight, maxWidth, maxHeight);
+    panelConstrainer.setFixedAspectRatio ((double) logicalWidth / (double) logicalHeight);
+    setConstrainer (&panelConstrainer);
     setResizable (true, true);
-    setResizeLimits (minWidth, minHeight, maxWidth, maxHeight);
-    if (auto* c = getConstrainer())
-        c->setFixedAspectRatio ((double) logicalWidth / (double) logicalHeight);
     setSize (juce::roundToInt ((float) logicalWidth * s), juce::roundToInt ((float) logicalHeight * s));
+    setUpKeyboardFocus();
 
     // Sizes set above are the stored scale itself; saving them would turn a clamped or rounded
     // value into a change of the host's project just by opening the window.
@@ -212,25 +229,216 @@ void VelmarTwinAudioProcessorEditor::buildChannel (int ch)
 VelmarTwinAudioProcessorEditor::~VelmarTwinAudioProcessorEditor()
 {
     stopTimer();
+    removeMouseListener (&surfaceMouse);
+
+    // The menu window belongs to the framework, which deletes it once its modal state ends.
+    if (auto* menu = zoomMenuWindow.getComponent())
+    {
+        menu->setLookAndFeel (nullptr);
+        menu->exitModalState (0);
+    }
+
     // Before any member goes, so that no component is left pointing at a dead look-and-feel.
     setLookAndFeel (nullptr);
 }
 
-void VelmarTwinAudioProcessorEditor::paint (juce::Graphics&) {}
+float VelmarTwinAudioProcessorEditor::openingScale (const juce::var& stored, juce::Rectangle<int> userArea)
+{
+    if (! stored.isVoid() || userArea.isEmpty())
+        return velmar::storedScale (stored, minScale, maxScale);
+
+    // Never larger than natural on its own: a bigger panel is the user's choice, not the screen's.
+    return velmar::scaleToFit (userArea, { hostFrameWidth, hostFrameHeight }, { logicalWidth, logicalHeight }, 1.0f,
+                               minScale, maxScale);
+}
+
+float VelmarTwinAudioProcessorEditor::scaleForSize (int width, int height)
+{
+    // A pixel of slack in the height absorbs the rounding of a height worked out from a width
+    // (by a host, the corner or this editor), so a window at the panel's proportions is filled
+    // edge to edge and its scale is its width's.
+    const auto fitsWidth = (float) width / (float) logicalWidth;
+    const auto fitsHeight = (float) (height + 1) / (float) logicalHeight;
+    return juce::jmax (0.0f, juce::jmin (fitsWidth, fitsHeight, largestScale()));
+}
+
+juce::Rectangle<float> VelmarTwinAudioProcessorEditor::getPanelArea() const noexcept
+{
+    const auto s = scaleForSize (getWidth(), getHeight());
+    const auto w = (float) logicalWidth * s, h = (float) logicalHeight * s;
+
+    // Whole pixels, so that a centred panel is not resampled half a pixel off its grid.
+    const auto x = juce::jmax (0.0f, std::floor (((float) getWidth() - w) * 0.5f));
+    const auto y = juce::jmax (0.0f, std::floor (((float) getHeight() - h) * 0.5f));
+    return { x, y, w, h };
+}
+
+void VelmarTwinAudioProcessorEditor::paint (juce::Graphics& g)
+{
+    // Only the margin a window of other proportions leaves: the panel covers the rest itself.
+    const auto panel = getPanelArea();
+    const auto covered = juce::Rectangle<int>::leftTopRightBottom (
+        (int) std::ceil (panel.getX()), (int) std::ceil (panel.getY()), (int) std::floor (panel.getRight()),
+        (int) std::floor (panel.getBottom()));
+    g.excludeClipRegion (covered);
+    if (! g.isClipEmpty())
+        g.fillAll (juce::Colour (marginColour));
+}
 
 void VelmarTwinAudioProcessorEditor::resized()
 {
-    const auto s = (float) getWidth() / (float) logicalWidth;
+    const auto panel = getPanelArea();
+    const auto s = scaleForSize (getWidth(), getHeight());
+    panelScale = s;
 
     presetBar.setBounds (0, 0, Panel::width, presetBar.getHeight());
-    presetBar.setTransform (juce::AffineTransform::scale (s));
-    faceplate.setTransform (juce::AffineTransform (s, 0.0f, 0.0f, 0.0f, s, (float) faceplateTop * s));
+    presetBar.setTransform (juce::AffineTransform::scale (s).translated (panel.getX(), panel.getY()));
+    faceplate.setTransform (
+        juce::AffineTransform (s, 0.0f, panel.getX(), 0.0f, s, (float) faceplateTop * s + panel.getY()));
 
     if (scaleReady)
-        context.storeScale ((double) s);
+        context.storeScale ((double) juce::jlimit (minScale, largestScale(), s));
 }
 
-void VelmarTwinAudioProcessorEditor::timerCallback() { tickAt (juce::Time::getMillisecondCounterHiRes()); }
+void VelmarTwinAudioProcessorEditor::PanelConstrainer::checkBounds (juce::Rectangle<int>& bounds,
+                                                                    const juce::Rectangle<int>& previous,
+                                                                    const juce::Rectangle<int>& limits,
+                                                                    bool isStretchingTop, bool isStretchingLeft,
+                                                                    bool isStretchingBottom, bool isStretchingRight)
+{
+    const auto vertical = isStretchingTop || isStretchingBottom;
+    const auto horizontal = isStretchingLeft || isStretchingRight;
+    if (vertical != horizontal)
+    {
+        juce::ComponentBoundsConstrainer::checkBounds (bounds, previous, limits, isStretchingTop, isStretchingLeft,
+                                                       isStretchingBottom, isStretchingRight);
+        return;
+    }
+
+    const auto s = juce::jlimit (minScale, maxScale,
+                                 juce::jmin ((float) bounds.getWidth() / (float) logicalWidth,
+                                             (float) bounds.getHeight() / (float) logicalHeight));
+    const auto w = juce::jlimit (getMinimumWidth(), getMaximumWidth(), juce::roundToInt ((float) logicalWidth * s));
+    const auto h = juce::roundToInt ((float) w * (float) logicalHeight / (float) logicalWidth);
+
+    // The dragged corner moves; the opposite one stays where it was.
+    const auto x = isStretchingLeft ? previous.getRight() - w : bounds.getX();
+    const auto y = isStretchingTop ? previous.getBottom() - h : bounds.getY();
+    bounds = { x, y, w, h };
+}
+
+//==============================================================================
+void VelmarTwinAudioProcessorEditor::setUpKeyboardFocus()
+{
+    // A press on something that takes no keyboard focus (the strip, the faceplate, a chip, the
+    // margin) makes the framework hand focus to the first control that does, which lit the ring
+    // on channel A's threshold whenever the strip's arrows were clicked. The panel itself takes
+    // focus instead: no control is left focused by a click elsewhere, Tab goes on from the panel
+    // to the controls, and a window that gets focus back hands it to the panel, not a knob.
+    setWantsKeyboardFocus (true);
+
+    std::function<void (juce::Component&)> quieten = [&quieten] (juce::Component& c) {
+        for (auto* child : c.getChildren())
+        {
+            if (! child->getWantsKeyboardFocus())
+                child->setMouseClickGrabsKeyboardFocus (false);
+            quieten (*child);
+        }
+    };
+    quieten (*this);
+    addMouseListener (&surfaceMouse, true);
+
+    // Tab goes along the faceplate as printed, left to right, rather than row by row.
+    std::vector<juce::Component*> controls;
+    for (auto* child : faceplate.getChildren())
+        if (child->getWantsKeyboardFocus())
+            controls.push_back (child);
+    std::stable_sort (controls.begin(), controls.end(),
+                      [] (const juce::Component* a, const juce::Component* b) { return a->getX() < b->getX(); });
+    for (size_t i = 0; i < controls.size(); ++i)
+        controls[i]->setExplicitFocusOrder ((int) i + 1);
+}
+
+void VelmarTwinAudioProcessorEditor::SurfaceMouse::mouseDown (const juce::MouseEvent& e) { editor.surfacePressed (e); }
+
+void VelmarTwinAudioProcessorEditor::surfacePressed (const juce::MouseEvent& e)
+{
+    auto* pressed = e.eventComponent;
+    if (pressed == nullptr || pressed->getWantsKeyboardFocus())
+    {
+        if (pressed != this)
+            return; // a control: it deals with its own press and focus
+    }
+    else
+    {
+        grabKeyboardFocus();
+    }
+
+    if (! e.mods.isPopupMenu())
+        return;
+
+    // The strip's arrows, name box and SAVE, and its chips, keep every press of theirs.
+    const auto onSurface = pressed == this || pressed == &faceplate
+        || (pressed == &presetBar
+            && presetBar.partAt (e.getEventRelativeTo (&presetBar).getPosition()) == velmar::PresetBar::noPart);
+    if (onSurface)
+        showZoomMenu();
+}
+
+juce::PopupMenu VelmarTwinAudioProcessorEditor::createZoomMenu() const
+{
+    juce::PopupMenu menu;
+    menu.addSectionHeader ("Panel size");
+    for (const auto percent : zoomPercents)
+    {
+        // The smallest step rounds up to the smallest window, a hair over 60 %.
+        const auto current = std::abs (panelScale * 100.0f - (float) percent) < 0.5f;
+        menu.addItem (percent, juce::String (percent) + " %", true, current);
+    }
+    return menu;
+}
+
+void VelmarTwinAudioProcessorEditor::showZoomMenu()
+{
+    // A menu is a window of its own, which cannot be placed where there is no screen.
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        return;
+
+    auto menu = createZoomMenu();
+    menu.setLookAndFeel (&lnf);
+
+    auto& modal = *juce::ModalComponentManager::getInstance();
+    const auto modalBefore = modal.getNumModalComponents();
+
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withMousePosition(),
+                        [safeThis = juce::Component::SafePointer<VelmarTwinAudioProcessorEditor> (this)] (int result) {
+                            if (safeThis != nullptr && result != 0)
+                                safeThis->zoomTo (result);
+                        });
+
+    // The framework makes the new menu window modal before returning, which is the only way to
+    // get hold of it.
+    zoomMenuWindow = modal.getNumModalComponents() > modalBefore ? modal.getModalComponent (0) : nullptr;
+}
+
+void VelmarTwinAudioProcessorEditor::zoomTo (int percent)
+{
+    const auto s = juce::jlimit (minScale, maxScale, (float) percent / 100.0f);
+    const auto w = juce::jlimit (minWidth, maxWidth, juce::roundToInt ((float) logicalWidth * s));
+    setSize (w, juce::roundToInt ((float) w * (float) logicalHeight / (float) logicalWidth));
+}
+
+void VelmarTwinAudioProcessorEditor::timerCallback()
+{
+    // Under a window manager, a menu closed by a click outside it (on the desktop) left its
+    // picture on the panel where it had overlapped it: the panel repaints once as the last menu
+    // or dialog goes.
+    const auto modalOpen = juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0;
+    if (std::exchange (modalWasOpen, modalOpen) && ! modalOpen)
+        repaint();
+
+    tickAt (juce::Time::getMillisecondCounterHiRes());
+}
 
 void VelmarTwinAudioProcessorEditor::tickAt (double nowMs)
 {

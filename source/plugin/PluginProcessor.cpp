@@ -44,6 +44,7 @@ VelmarTwinAudioProcessor::VelmarTwinAudioProcessor()
     linkValue = apvts.getRawParameterValue (velmar::ids::link);
     powerValue = apvts.getRawParameterValue (velmar::ids::power);
     scExternalValue = apvts.getRawParameterValue (velmar::ids::scExternal);
+    publishRestingMeters();
 }
 
 VelmarTwinAudioProcessor::~VelmarTwinAudioProcessor() = default;

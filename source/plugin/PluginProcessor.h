@@ -99,6 +99,11 @@ private:
 
     const ChannelControls& readControls (int channel) noexcept;
 
+    // Publishes each gate where the engine's state has it and no gain reduction: what the lamps
+    // show before the first block, so that a host that has run no audio yet shows the same as
+    // one that has, and neither shows a value the engine never had.
+    void publishRestingMeters() noexcept;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelmarTwinAudioProcessor)
 };
 } // namespace velmar

@@ -79,10 +79,15 @@ void VelmarTwinAudioProcessor::prepareToPlay (double newSampleRate, int)
     powerRamp.reset (sampleRate, rampSeconds);
     powerRamp.setCurrentAndTargetValue (powerValue->load() > 0.5f ? 1.0f : 0.0f);
 
-    for (auto& f : meters.channels)
+    publishRestingMeters();
+}
+
+void VelmarTwinAudioProcessor::publishRestingMeters() noexcept
+{
+    for (size_t c = 0; c < meters.channels.size(); ++c)
     {
-        f.gainReductionDb = 0.0f;
-        f.gateGain = 1.0f;
+        meters.channels[c].gainReductionDb.store (0.0f, std::memory_order_relaxed);
+        meters.channels[c].gateGain.store (channels[c].dsp.gateGain, std::memory_order_relaxed);
     }
 }
 
@@ -205,8 +210,9 @@ void VelmarTwinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
         }
         else
         {
+            // A channel the layout leaves out is not run: its gate stays where it stands.
             f.gainReductionDb.store (0.0f, std::memory_order_relaxed);
-            f.gateGain.store (1.0f, std::memory_order_relaxed);
+            f.gateGain.store (channels[(size_t) c].dsp.gateGain, std::memory_order_relaxed);
         }
     }
 }

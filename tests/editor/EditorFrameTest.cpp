@@ -6,11 +6,14 @@
 
 #include "EditorTestSupport.h"
 #include "plugin/PluginProcessor.h"
+#include "editor/Panel.h"
 #include "editor/PluginEditor.h"
 
 #include <dlfcn.h>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace juce
 {
@@ -546,4 +549,364 @@ TEST_F (EditorFrame, ClosingTheWindowWithTheSaveDialogOrTheMenuOpenDoesNotCrash)
         EXPECT_EQ (processor.getActiveEditor(), nullptr);
         EXPECT_EQ (processor.getPresetManager().getCurrent(), current);
     }
+}
+
+//==============================================================================
+TEST_F (EditorFrame, WithoutAStoredScaleOpensAtTheLargestScaleUpToNaturalThatFitsTheScreen)
+{
+    struct Case
+    {
+        juce::var stored;
+        juce::Rectangle<int> userArea;
+        float scale;
+    };
+    const Case cases[] = {
+        { {}, { 0, 0, 1920, 1040 }, 1.0f }, // room to spare: natural, never larger
+        { {}, { 0, 0, 1366, 740 }, (1366.0f - 16.0f) / 1656.0f }, // a laptop: the width less the host's frame
+        { {}, { 1920, 0, 1536, 824 }, (1536.0f - 16.0f) / 1656.0f }, // a second screen's own width
+        { {}, { 0, 0, 800, 600 }, 0.6f }, // smaller than the smallest panel: the smallest
+        { {}, {}, 1.0f }, // no display at all
+        { 1.25, { 0, 0, 1366, 740 }, 1.25f }, // a stored scale is the user's: kept
+        { 0.3, { 0, 0, 1366, 740 }, 0.6f },
+        { "garbage", { 0, 0, 1366, 740 }, 1.0f }, // an unreadable one opens at the natural size as before
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.stored.toString().toStdString() + " on " + c.userArea.toString().toStdString());
+        EXPECT_FLOAT_EQ (Editor::openingScale (c.stored, c.userArea), c.scale);
+    }
+}
+
+TEST_F (EditorFrame, AWindowOfOtherProportionsShowsTheWholePanelCentredOnTheMarginColour)
+{
+    auto editor = open();
+    auto& faceplate = editor->getFaceplate();
+    const auto margin = juce::Colour (Editor::marginColour);
+
+    struct Case
+    {
+        int width, height;
+    };
+    // A window manager's forced size, a tall one, one past the largest panel and one below the
+    // smallest (drawn smaller rather than cut).
+    for (const auto& c : { Case { 1900, 315 }, Case { 1656, 400 }, Case { 3000, 500 }, Case { 800, 200 } })
+    {
+        SCOPED_TRACE (testing::Message() << c.width << " x " << c.height);
+        editor->setSize (c.width, c.height);
+        const auto s = editor->getPanelScale();
+        EXPECT_FLOAT_EQ (s, juce::jmin ((float) c.width / 1656.0f, (float) c.height / 271.0f, 2650.0f / 1656.0f));
+
+        // The faceplate's corners and the strip's top edge land inside the window, centred.
+        const auto topLeft = editor->getLocalPoint (&editor->getPresetBar(), juce::Point<float>());
+        const auto bottomRight = editor->getLocalPoint (&faceplate, juce::Point<float> (1656.0f, 256.0f));
+        EXPECT_GE (topLeft.x, 0.0f);
+        EXPECT_GE (topLeft.y, 0.0f);
+        EXPECT_LE (bottomRight.x, (float) c.width + 0.01f);
+        EXPECT_LE (bottomRight.y, (float) c.height + 0.01f);
+        EXPECT_NEAR (bottomRight.x - topLeft.x, 1656.0f * s, 0.01f);
+        EXPECT_NEAR (bottomRight.y - topLeft.y, 271.0f * s, 0.01f);
+        EXPECT_NEAR (topLeft.x, (float) c.width - bottomRight.x, 1.0f);
+        EXPECT_NEAR (topLeft.y, (float) c.height - bottomRight.y, 1.5f); // a height's pixel of slack
+
+        // The margin is the panel's dark colour; the panel is not.
+        const auto image = velmar::test::snapshot (*editor);
+        const auto inMargin = bottomRight.y < (float) c.height - 2.0f ? juce::Point<int> (c.width / 2, c.height - 1)
+                                                                      : juce::Point<int> (c.width - 1, c.height / 2);
+        if (bottomRight.x < (float) c.width - 2.0f || bottomRight.y < (float) c.height - 2.0f)
+        {
+            EXPECT_EQ (image.getPixelAt (inMargin.x, inMargin.y).toDisplayString (true), margin.toDisplayString (true));
+        }
+        const auto centre = (topLeft + bottomRight) * 0.5f;
+        EXPECT_NE (image.getPixelAt ((int) centre.x, (int) centre.y).toDisplayString (true),
+                   margin.toDisplayString (true));
+    }
+
+    // The constrainer's answer to a whole size, or a corner dragged, is the largest panel that
+    // fits inside it; the framework's own followed the side that grew and overran the other.
+    auto* constrainer = editor->getConstrainer();
+    for (const auto corner : { false, true })
+    {
+        for (const auto& c : { Case { 1900, 315 }, Case { 1400, 400 }, Case { 2000, 271 } })
+        {
+            SCOPED_TRACE (testing::Message() << c.width << " x " << c.height << (corner ? " by the corner" : ""));
+            editor->setSize (1656, 271);
+            constrainer->setBoundsForComponent (editor.get(), { 0, 0, c.width, c.height }, false, false, corner,
+                                                corner);
+            EXPECT_LE (editor->getWidth(), c.width);
+            EXPECT_LE (editor->getHeight(), c.height);
+            EXPECT_NEAR ((double) editor->getHeight(), (double) editor->getWidth() * 271.0 / 1656.0, 1.0);
+            EXPECT_TRUE (editor->getWidth() >= c.width - 1 || editor->getHeight() >= c.height - 1);
+        }
+    }
+}
+
+TEST_F (EditorFrame, TheZoomMenuTicksTheCurrentStepAndAChoiceSetsTheSizeAndStoresIt)
+{
+    auto editor = open();
+    struct Case
+    {
+        int percent, width, height;
+    };
+    const Case cases[] = {
+        { 60, 994, 163 }, { 75, 1242, 203 }, { 100, 1656, 271 }, { 125, 2070, 339 }, { 160, 2650, 434 }
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.percent);
+        editor->zoomTo (c.percent);
+        EXPECT_EQ (editor->getWidth(), c.width);
+        EXPECT_EQ (editor->getHeight(), c.height);
+        EXPECT_FLOAT_EQ ((float) static_cast<double> (storedScale()), (float) c.width / 1656.0f);
+
+        std::vector<int> items, ticked;
+        for (juce::PopupMenu::MenuItemIterator it (editor->createZoomMenu()); it.next();)
+        {
+            if (it.getItem().isSectionHeader)
+                continue;
+            items.push_back (it.getItem().itemID);
+            if (it.getItem().isTicked)
+                ticked.push_back (it.getItem().itemID);
+        }
+        EXPECT_EQ (items, (std::vector<int> { 60, 75, 100, 125, 160 }));
+        EXPECT_EQ (ticked, std::vector<int> { c.percent });
+    }
+
+    // Between steps, nothing is ticked.
+    editor->setSize (1500, 245);
+    for (juce::PopupMenu::MenuItemIterator it (editor->createZoomMenu()); it.next();)
+        EXPECT_FALSE (it.getItem().isTicked) << it.getItem().itemID;
+
+    // The next window opens at the zoom chosen.
+    editor->zoomTo (75);
+    editor.reset();
+    editor = open();
+    EXPECT_EQ (editor->getWidth(), 1242);
+}
+
+//==============================================================================
+namespace
+{
+// The editor inside a window of the host's own, on screen, driven through that window as the
+// windowing system drives it: presses, releases and keys arrive at the window and the framework
+// routes them (and keyboard focus) as it does for a user.
+struct HostWindow
+{
+    explicit HostWindow (Editor& e) : editor (e)
+    {
+        frame.setSize (editor.getWidth(), editor.getHeight());
+        frame.addAndMakeVisible (editor);
+        frame.addToDesktop (0);
+        frame.setVisible (true);
+        runMessagesUntil ([] { return false; }, 100);
+    }
+
+    ~HostWindow() { frame.removeChildComponent (&editor); }
+
+    void click (juce::Component& target, juce::Point<float> where, int button = juce::ModifierKeys::leftButtonModifier)
+    {
+        auto* peer = frame.getPeer();
+        const auto position = frame.getLocalPoint (&target, where);
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, juce::ModifierKeys(),
+                                juce::MouseInputSource::defaultPressure, 0.0f, time += 20);
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, juce::ModifierKeys (button),
+                                juce::MouseInputSource::defaultPressure, 0.0f, time += 20);
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, juce::ModifierKeys(),
+                                juce::MouseInputSource::defaultPressure, 0.0f, time += 20);
+        time += 1000; // never a double click
+    }
+
+    void tab() { frame.getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::tabKey)); }
+
+    Editor& editor;
+    juce::Component frame;
+    juce::int64 time = juce::Time::currentTimeMillis();
+};
+
+// The faceplate's controls that show a focus ring now, by parameter name (or title).
+std::vector<juce::String> ringsShown (Editor& editor)
+{
+    std::vector<juce::String> shown;
+    for (auto* child : editor.getFaceplate().getChildren())
+    {
+        if (auto* knob = dynamic_cast<velmar::ChromeKnob*> (child); knob != nullptr && knob->showsFocusRing())
+            shown.push_back (knob->getTitle());
+        if (auto* toggle = dynamic_cast<velmar::ImageToggle*> (child); toggle != nullptr && toggle->showsFocusRing())
+            shown.push_back (toggle->getTitle().isNotEmpty() ? toggle->getTitle() : toggle->getTooltip());
+    }
+    return shown;
+}
+} // namespace
+
+TEST_F (EditorFrame, AFocusRingShowsOnlyAfterTabNeverForAClick)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "needs a display";
+    tolerateX11Errors();
+
+    auto editor = open();
+    HostWindow window (*editor);
+    auto& bar = editor->getPresetBar();
+    auto& faceplate = editor->getFaceplate();
+    auto* thresholdA = dynamic_cast<velmar::ChromeKnob*> (faceplate.getChildComponent (0));
+    ASSERT_NE (thresholdA, nullptr);
+    const auto nextArrow = bar.getPartArea (velmar::PresetBar::nextArrow).getCentre().toFloat();
+    const auto before = processor.getPresetManager().getCurrent();
+
+    // The strip's arrow steps the preset and leaves no control focused, let alone ringed.
+    window.click (bar, nextArrow);
+    EXPECT_NE (processor.getPresetManager().getCurrent(), before);
+    EXPECT_FALSE (thresholdA->hasKeyboardFocus (false));
+    EXPECT_TRUE (ringsShown (*editor).empty());
+
+    // A knob clicked takes focus, without a ring; a click on the strip or the bare faceplate
+    // takes focus away from it again.
+    for (const auto& elsewhere :
+         { std::pair<juce::Component*, juce::Point<float>> { &bar, nextArrow }, { &faceplate, { 40.0f, 230.0f } } })
+    {
+        window.click (*thresholdA, { 30.0f, 30.0f });
+        EXPECT_TRUE (thresholdA->hasKeyboardFocus (false));
+        EXPECT_TRUE (ringsShown (*editor).empty());
+
+        window.click (*elsewhere.first, elsewhere.second);
+        EXPECT_FALSE (thresholdA->hasKeyboardFocus (false));
+        EXPECT_TRUE (ringsShown (*editor).empty());
+    }
+
+    // Tab walks the faceplate left to right, and the control reached shows its ring.
+    window.tab();
+    EXPECT_EQ (ringsShown (*editor), std::vector<juce::String> { "Power" });
+    window.tab();
+    EXPECT_EQ (ringsShown (*editor), std::vector<juce::String> { thresholdA->getTitle() });
+
+    // Taken in hand, the ring goes.
+    window.click (*thresholdA, { 30.0f, 30.0f });
+    EXPECT_TRUE (ringsShown (*editor).empty());
+}
+
+TEST_F (EditorFrame, ARightClickOnThePanelsSurfaceOpensTheZoomMenuButNotOnAControl)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "needs a display";
+    tolerateX11Errors();
+
+    auto editor = open();
+    HostWindow window (*editor);
+    auto& bar = editor->getPresetBar();
+    auto& faceplate = editor->getFaceplate();
+    auto* modal = juce::ModalComponentManager::getInstance();
+
+    struct Case
+    {
+        juce::Component* target;
+        juce::Point<float> where;
+        bool opens;
+    };
+    const Case cases[] = {
+        { &faceplate, { 40.0f, 230.0f }, true }, // bare faceplate
+        { &faceplate, { 784.0f, 80.0f }, true }, // under the gate lamp, which lets presses through
+        { &bar, { 5.0f, 5.0f }, true }, // the strip's empty corner
+        { faceplate.getChildComponent (0), { 30.0f, 30.0f }, false }, // a knob
+        { faceplate.getChildComponent (6), { 18.0f, 20.0f }, false }, // a push button
+        { &bar, bar.getPartArea (velmar::PresetBar::nextArrow).getCentre().toFloat(), false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.target->getName() << " " << c.where.toString());
+        ASSERT_EQ (modal->getNumModalComponents(), 0);
+        window.click (*c.target, c.where, juce::ModifierKeys::rightButtonModifier);
+        EXPECT_EQ (modal->getNumModalComponents(), c.opens ? 1 : 0);
+
+        juce::PopupMenu::dismissAllActiveMenus();
+        runMessagesUntil ([modal] { return modal->getNumModalComponents() == 0; }, 2000);
+    }
+}
+
+//==============================================================================
+TEST_F (EditorFrame, TheGateLampsShowTheEnginesGateBeforeAnyAudioAndClosedAfterSilence)
+{
+    setPlain ("gate_A", -40.0f);
+    setPlain ("gate_B", -40.0f);
+    auto editor = open();
+    const auto& shown = editor->getLedLayer().state;
+
+    // No block has run: the gate is where the engine starts it, in every host alike.
+    const auto engineStart = velmar::dsp::ChannelDspState {}.gateGain;
+    for (const auto prepared : { false, true })
+    {
+        SCOPED_TRACE (prepared ? "prepared" : "fresh");
+        if (prepared)
+            processor.prepareToPlay (48000.0, 512);
+        editor->tick (0.016f);
+        const auto image = velmar::test::snapshot (editor->getLedLayer());
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            EXPECT_TRUE (shown.gateEnabled[(size_t) ch]);
+            EXPECT_FLOAT_EQ (shown.gateGain[(size_t) ch], engineStart);
+            const auto lens = velmar::test::pixelAt (image, velmar::Panel::gateLensCentre (ch));
+            if (engineStart > 0.5f)
+            {
+                EXPECT_GT (lens.getGreen(), lens.getRed() + 60) << "channel " << ch;
+            }
+            else
+            {
+                EXPECT_GT (lens.getRed(), lens.getGreen() + 60) << "channel " << ch;
+            }
+        }
+    }
+
+    // Silence longer than the slowest closing ramp: both gates shut, both lamps red.
+    juce::AudioBuffer<float> buffer (processor.getTotalNumInputChannels(), 512);
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 48000 * 3 / 512; ++block)
+    {
+        buffer.clear();
+        processor.processBlock (buffer, midi);
+    }
+    editor->tick (0.016f);
+    const auto image = velmar::test::snapshot (editor->getLedLayer());
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        EXPECT_FLOAT_EQ (shown.gateGain[(size_t) ch], 0.0f);
+        const auto lens = velmar::test::pixelAt (image, velmar::Panel::gateLensCentre (ch));
+        EXPECT_GT (lens.getRed(), lens.getGreen() + 60) << "channel " << ch;
+    }
+}
+
+TEST_F (EditorFrame, ThePanelRepaintsWholeOnceTheLastMenuHasClosed)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "needs a display";
+    tolerateX11Errors();
+
+    auto editor = open();
+    HostWindow window (*editor);
+
+    // Records what the editor invalidates, as the window's repaint list would receive it.
+    struct Invalidated : public juce::CachedComponentImage
+    {
+        void paint (juce::Graphics&) override {}
+        bool invalidateAll() override { return whole = true; }
+        bool invalidate (const juce::Rectangle<int>&) override { return true; }
+        void releaseResources() override {}
+        bool whole = false;
+    };
+    auto* invalidated = new Invalidated();
+    editor->setCachedComponentImage (invalidated); // the editor owns it from here
+
+    auto* modal = juce::ModalComponentManager::getInstance();
+    editor->showZoomMenu();
+    ASSERT_EQ (modal->getNumModalComponents(), 1);
+    editor->timerCallback();
+    invalidated->whole = false;
+    editor->timerCallback();
+    EXPECT_FALSE (invalidated->whole); // nothing while it stays open
+
+    juce::PopupMenu::dismissAllActiveMenus();
+    runMessagesUntil ([modal] { return modal->getNumModalComponents() == 0; }, 2000);
+    editor->timerCallback();
+    EXPECT_TRUE (invalidated->whole);
+
+    invalidated->whole = false;
+    editor->timerCallback();
+    EXPECT_FALSE (invalidated->whole); // once
 }

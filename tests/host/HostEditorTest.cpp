@@ -87,10 +87,12 @@ TEST_F (HostedEditor, AResizeIsSavedAndTheNextWindowOpensAtIt)
         int minWidth, maxWidth;
     };
     const Case cases[] = {
-        { 2070, 339, 2066, 2074 },
-        { 1200, 197, 1196, 1204 },
+        { 2070, 339, 2066, 2074 }, // 1.25
+        { 1200, 197, 1196, 1204 }, // 0.72
         { 4000, 700, 2646, 2650 }, // held at the largest size
         { 300, 60, 994, 998 }, // and at the smallest
+        { 994, 163, 994, 998 }, // the smallest asked for: 0.6
+        { 1900, 315, 1896, 1900 }, // other proportions: the largest panel inside, never wider
     };
 
     for (const auto& c : cases)
