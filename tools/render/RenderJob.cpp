@@ -285,6 +285,11 @@ juce::Result RenderJob::applySettings()
             return applied;
     }
 
+    // And the settings too, all in one call on this thread. Left to the first audio block, they
+    // would land on the audio thread one by one while the stereo link's gang ticks on this one:
+    // on a busy machine a tick could see channel A's new value while a link this command turns
+    // off was still on, and copy it onto channel B.
+    flushPendingChanges();
     return juce::Result::ok();
 }
 
