@@ -64,30 +64,34 @@ void PresetList::refresh()
     for (size_t i = 0; i < factoryPresets.size(); ++i)
         listed.push_back ({ factoryPresets[i].name, factoryPresets[i].category, true, (int) i, {} });
 
-    if (userFolder.isDirectory())
+    // A file that cannot be loaded is still listed, with the reason, so that choosing it can say
+    // why rather than the file being missing without a word.
+    for (const auto& file : userFilesInOrder (userFolder, fileExtension))
     {
-        auto files = userFolder.findChildFiles (juce::File::findFiles, false, "*" + fileExtension);
+        auto preset = presetfile::read (file);
+        auto name = file.getFileNameWithoutExtension();
+        if (preset.xml != nullptr && preset.xml->hasAttribute ("name"))
+            name = preset.xml->getStringAttribute ("name");
 
-        // Natural order reads the way people number takes ("Take 2" before "Take 10"); the exact
-        // file name only breaks ties so the order never depends on the directory's.
-        std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b) {
-            const auto order = a.getFileNameWithoutExtension().compareNatural (b.getFileNameWithoutExtension(), false);
-            return order != 0 ? order < 0 : a.getFileName() < b.getFileName();
-        });
-
-        // A file that cannot be loaded is still listed, with the reason, so that choosing it
-        // can say why rather than the file being missing without a word.
-        for (const auto& file : files)
-        {
-            auto preset = presetfile::read (file);
-            auto name = file.getFileNameWithoutExtension();
-            if (preset.xml != nullptr && preset.xml->hasAttribute ("name"))
-                name = preset.xml->getStringAttribute ("name");
-
-            listed.push_back ({ name, "User", false, -1, file, std::move (preset.problem) });
-        }
+        listed.push_back ({ name, "User", false, -1, file, std::move (preset.problem) });
     }
 
     selectFirst (rememberedName, rememberedIsUser);
+}
+
+juce::Array<juce::File> PresetList::userFilesInOrder (const juce::File& folder, const juce::String& extension)
+{
+    if (! folder.isDirectory())
+        return {};
+
+    auto files = folder.findChildFiles (juce::File::findFiles, false, "*" + extension);
+
+    // Natural order reads the way people number takes ("Take 2" before "Take 10"); the exact file
+    // name only breaks ties so the order never depends on the directory's.
+    std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b) {
+        const auto order = a.getFileNameWithoutExtension().compareNatural (b.getFileNameWithoutExtension(), false);
+        return order != 0 ? order < 0 : a.getFileName() < b.getFileName();
+    });
+    return files;
 }
 } // namespace velmar

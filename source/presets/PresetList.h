@@ -48,6 +48,10 @@ public:
     // The entry listing `file`, or -1.
     int indexOfFile (const juce::File& file) const noexcept;
 
+    // The preset files of `folder`, in the order every tool lists them: natural order of their
+    // file names.
+    static juce::Array<juce::File> userFilesInOrder (const juce::File& folder, const juce::String& extension);
+
     // The name a fresh instance shows: the first factory entry's.
     juce::String firstFactoryName() const;
 

@@ -36,11 +36,9 @@ UserPreset readUserPreset (const juce::File& file)
 // named ...".
 std::vector<UserPreset> readUserPresets()
 {
-    const PresetList list ({}, userPresetFolder(), presetfile::extension);
-
     std::vector<UserPreset> presets;
-    for (const auto& entry : list.entries())
-        presets.push_back (readUserPreset (entry.file));
+    for (const auto& file : PresetList::userFilesInOrder (userPresetFolder(), presetfile::extension))
+        presets.push_back (readUserPreset (file));
     return presets;
 }
 
