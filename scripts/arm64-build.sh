@@ -39,8 +39,8 @@ t0=$(date +%s)
 mkdir -p "$build"
 locked cmake -S "$root" --preset arm64 -B "$build" > "$build/configure.log" 2>&1 \
   || { cat "$build/configure.log"; exit 1; }
-# The LV2 target's last step runs the framework's manifest helper, built for arm64, under the
-# emulator: it loads the arm64 module and writes the bundle's Turtle files from what it reports.
+# The LV2 target's last step runs the program that writes the bundle's Turtle files, built for
+# arm64, under the emulator.
 locked cmake --build "$build" -j "$jobs"
 elapsed "cross-build (plug-ins, Standalone, renderer, probes, DSP tests)" "$t0"
 
@@ -66,10 +66,10 @@ check_module() {
 }
 check_module "$vst3" GetPluginFactory ModuleEntry ModuleExit
 check_module "$lv2/libVelmar Twin.so" lv2_descriptor
-for ttl in manifest.ttl dsp.ttl; do
+for ttl in manifest.ttl dsp.ttl ui.ttl presets.ttl; do
   [ -s "$lv2/$ttl" ] || fail "the LV2 bundle has no $ttl"
 done
-# The helper writes the module's name as a relative URI, its space escaped.
+# The module's name is written as a relative URI, its space escaped.
 grep -q 'lv2:binary <libVelmar%20Twin.so>' "$lv2/manifest.ttl" || fail "manifest.ttl does not name the module"
 
 # One probe under the emulator, its report prefixed; bounded, as a module that never finishes

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Checks that the sources' includes only run downward through the rooms of source/:
-#   standalone → plugin → editor → presets → model → dsp
+#   lv2, standalone → plugin → editor → presets → model → dsp
+# (the two formats of our own on top: neither includes the other).
 # A file may include its own room and any room below it, never one above, so the rooms stay free
 # of circles. Prints each include that runs upward and fails if there is any.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root/source"
 
-rooms=(dsp model presets editor plugin standalone)
+rooms=(dsp model presets editor plugin standalone lv2)
 rank() {
   local i
   for i in "${!rooms[@]}"; do

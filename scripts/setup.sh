@@ -34,6 +34,8 @@ plugin_packages=(
   # the framework (JUCE 7 module sources and CMake config) and the system libraries it links
   juce-modules-source libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev libxinerama-dev
   libxrandr-dev libxcursor-dev libasound2-dev
+  # the LV2 plug-in is built against Debian's LV2 headers
+  lv2-dev
   # the renderer reads FLAC and Ogg Vorbis and writes FLAC through the framework's codecs,
   # linked to Debian's libraries
   libflac-dev libvorbis-dev

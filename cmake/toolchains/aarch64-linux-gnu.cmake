@@ -5,8 +5,8 @@
 #
 #   cmake --preset arm64
 #
-# Programs built here that the build itself runs (the framework's LV2 manifest helper, which loads
-# the freshly built module) go through qemu-aarch64 over the machine's root, where multiarch keeps
+# Programs built here that the build itself runs (the one that writes the LV2 bundle's Turtle
+# files) go through qemu-aarch64 over the machine's root, where multiarch keeps
 # the arm64 loader and C library of one version (see scripts/arm64-build.sh).
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)

@@ -2,7 +2,7 @@
 // hosting (its own lilv) reads the bundle's Turtle files, instantiates the module they name, and the
 // probe's tone goes through the instance as through the VST3 probe's. The ARM64 build script runs
 // the arm64 build of it under qemu-aarch64 on the arm64 bundle, so the LV2 module is shown to
-// process for a host, not only to describe itself to the manifest helper at build time.
+// process for a host, not only to describe itself to the Turtle writer at build time.
 // Prints what it saw and exits non-zero on any mismatch.
 //
 // Usage: velmar_lv2_probe "<path to Velmar Twin.lv2>"

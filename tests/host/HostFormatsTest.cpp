@@ -148,11 +148,15 @@ TEST_P (HostedFormatTest, EveryParameterByItsIdentifierWithItsNameAndDefault)
         EXPECT_EQ (p->getName (128), e.name);
         EXPECT_NEAR (p->getValue(), p->getDefaultValue(), 1e-6f);
         EXPECT_TRUE (p->isAutomatable());
-        // Switches' texts are the plug-in's own in both formats; levels are shown differently.
+        // A VST3 host shows a switch's text as the plug-in gives it; an LV2 host draws a switch
+        // port as a check box and names its two states itself. Levels are shown differently.
         if (e.isSwitch)
         {
             EXPECT_EQ (p->getNumSteps(), 2);
-            EXPECT_EQ (p->getCurrentValueAsText(), e.defaultText);
+            const auto isLv2 = juce::String (GetParam().name) == "LV2";
+            EXPECT_EQ (p->getCurrentValueAsText(),
+                       isLv2 ? juce::String (p->getDefaultValue() > 0.5f ? "On" : "Off")
+                             : juce::String (e.defaultText));
         }
     }
 }
@@ -261,10 +265,10 @@ TEST_P (HostedFormatTest, SavedStateRestoresInANewInstance)
 INSTANTIATE_TEST_SUITE_P (Formats, HostedFormatTest, ::testing::ValuesIn (formats), formatName);
 
 #ifdef VELMAR_LV2_BUNDLE
-// What an LV2 host reads from the manifest: parameters as properties under the plug-in's URI, in
-// plain units with the plug-in's own ranges and defaults, and the version lilv compares when two
-// copies meet.
-TEST (HostedLv2, ParametersArePropertiesWithPlainRangesAndDefaults)
+// What an LV2 host reads from the bundle: every parameter a control port named by its identifier,
+// in plain units with the plug-in's own ranges and defaults, and the version lilv compares when
+// two copies meet.
+TEST (HostedLv2, ParametersAreControlPortsWithPlainRangesAndDefaults)
 {
     velmar::hosting::PluginHost host;
     juce::String error;
@@ -289,7 +293,7 @@ TEST (HostedLv2, ParametersArePropertiesWithPlainRangesAndDefaults)
         SCOPED_TRACE (c.id);
         auto* p = dynamic_cast<juce::HostedAudioProcessorParameter*> (velmar::hosting::findParameter (*plugin, c.id));
         ASSERT_NE (p, nullptr);
-        EXPECT_EQ (p->getParameterID(), juce::String ("des:") + lv2Uri + ":" + c.id);
+        EXPECT_EQ (p->getParameterID(), juce::String ("sym:") + c.id);
         // The LV2 host shows a plain number for a continuous parameter.
         EXPECT_NEAR (p->getText (0.0f, 64).getFloatValue(), c.min, 1e-4f);
         EXPECT_NEAR (p->getText (1.0f, 64).getFloatValue(), c.max, 1e-4f);

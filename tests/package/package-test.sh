@@ -28,6 +28,7 @@ done
 app_id="com.orrowell.velmartwin"
 vst3_binary="lib/vst3/Velmar Twin.vst3/Contents/x86_64-linux/Velmar Twin.so"
 lv2_files=("lib/lv2/Velmar Twin.lv2/manifest.ttl" "lib/lv2/Velmar Twin.lv2/dsp.ttl" "lib/lv2/Velmar Twin.lv2/ui.ttl"
+           "lib/lv2/Velmar Twin.lv2/presets.ttl"
            "lib/lv2/Velmar Twin.lv2/libVelmar Twin.so")
 programs=("bin/velmar-twin" "bin/velmar-render")
 share_files=("share/doc/velmar-twin/copyright" "share/doc/velmar-twin/changelog.gz"

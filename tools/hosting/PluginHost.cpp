@@ -21,11 +21,11 @@ juce::String lv2PluginUri (const juce::File& bundle)
     return close > open && open >= 0 ? manifest.substring (open + 1, close) : juce::String();
 }
 
-juce::String lv2ParameterId (const juce::String& pluginUri, const juce::String& id)
+juce::String lv2ParameterId (const juce::String& id)
 {
-    // The framework's LV2 hosting names each parameter after its property, marked with its own
-    // "des:" prefix.
-    return "des:" + pluginUri + ":" + id;
+    // The framework's LV2 hosting names each control port's parameter after the port's symbol,
+    // which is the parameter's identifier, marked with its own "sym:" prefix.
+    return "sym:" + id;
 }
 
 bool PluginHost::describeLv2 (const juce::File& bundle, juce::String& error)
@@ -121,8 +121,7 @@ juce::String vst3ParameterId (const juce::String& id)
 juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin, const juce::String& id)
 {
     const auto& description = plugin.getPluginDescription();
-    const auto wanted = description.pluginFormatName == "LV2" ? lv2ParameterId (description.fileOrIdentifier, id)
-                                                              : vst3ParameterId (id);
+    const auto wanted = description.pluginFormatName == "LV2" ? lv2ParameterId (id) : vst3ParameterId (id);
     for (auto* parameter : plugin.getParameters())
         if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter))
             if (hosted->getParameterID() == wanted)

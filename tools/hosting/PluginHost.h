@@ -34,8 +34,8 @@ private:
 // The numeric identifier a VST3 host sees for a parameter the plug-in registered as `id`.
 juce::String vst3ParameterId (const juce::String& id);
 
-// The identifier an LV2 host sees for it: the parameter's property, the plug-in's URI plus ":id".
-juce::String lv2ParameterId (const juce::String& pluginUri, const juce::String& id);
+// The identifier the framework's LV2 hosting gives it: its control port's symbol, which is `id`.
+juce::String lv2ParameterId (const juce::String& id);
 
 // The URI of the plug-in that an LV2 bundle's manifest declares; empty if there is none.
 juce::String lv2PluginUri (const juce::File& bundle);

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <lv2/core/lv2.h>
+#include <lv2/state/state.h>
+#include <lv2/urid/urid.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+
+#include "lv2/MessageLoop.h"
+#include "lv2/Ports.h"
+#include "plugin/PluginProcessor.h"
+
+namespace velmar::lv2
+{
+// One instance of the LV2 plug-in: the processor behind the host's ports. Each control input is
+// read at the start of every run and passed to its parameter when the host has moved it; the
+// panel (the UI, through instance access) changes the parameters itself and tells the host's
+// ports (UiInstance). A run of any length is processed in chunks of the size prepared here, in
+// buffers allocated here, so the audio thread never allocates.
+class PluginInstance : private juce::AudioProcessorListener
+{
+public:
+    PluginInstance (double sampleRate, const LV2_Feature* const* features);
+    ~PluginInstance() override;
+
+    void connect (uint32_t port, void* data) noexcept;
+    void activate();
+    void run (uint32_t numSamples) noexcept;
+
+    LV2_State_Status save (LV2_State_Store_Function store, LV2_State_Handle handle);
+    LV2_State_Status restore (LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle);
+
+    VelmarTwinAudioProcessor& getProcessor() noexcept { return *processor; }
+
+    // True, once, after a restore that set values the host's ports cannot know of: a session
+    // saved by a release whose ports held none. The panel then tells the host every value.
+    bool takeHostPortsBehind() noexcept { return hostPortsBehind.exchange (false); }
+
+    // The largest run processed in one piece; longer runs are split.
+    int getChunkSize() const noexcept { return chunkSize; }
+
+private:
+    void applyControlPorts() noexcept;
+    void processChunk (uint32_t offset, uint32_t length) noexcept;
+    void writeOutputPorts() noexcept;
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int parameterIndex) override;
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int parameterIndex) override;
+
+    juce::ScopedJuceInitialiser_GUI framework;
+    MessageThreadHold messageThread;
+
+    std::unique_ptr<VelmarTwinAudioProcessor> processor;
+    LV2_URID_Map* map = nullptr;
+    double sampleRate;
+    int chunkSize = 0;
+
+    std::array<const float*, ports::numMainChannels> mainIn {};
+    std::array<const float*, ports::numSidechainChannels> sidechainIn {};
+    std::array<float*, ports::numMainChannels> mainOut {};
+    std::array<const float*, ports::numParameters> controls {};
+    float* latencyOut = nullptr;
+    std::array<float*, 2> gainReductionOut {};
+    const float* freeWheelingIn = nullptr;
+    const float* enabledIn = nullptr;
+
+    // Per control port: its parameter, the value last read from the port, and whether the panel
+    // is dragging the parameter (a host's echo of the drag must not pull it back meanwhile).
+    std::array<juce::RangedAudioParameter*, ports::numParameters> parameters {};
+    std::array<const params::Spec*, ports::numParameters> specs {};
+    std::array<float, ports::numParameters> lastPortValues {};
+    std::array<std::atomic<bool>, ports::numParameters> inGesture {};
+    std::vector<int> portOfParameterIndex;
+
+    bool freeWheeling = false;
+    juce::AudioBuffer<float> scratch; // main input and side-chain, chunkSize long
+    juce::MidiBuffer noMidi;
+    std::atomic<bool> hostPortsBehind { false };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginInstance)
+};
+} // namespace velmar::lv2

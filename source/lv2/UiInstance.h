@@ -1,0 +1,73 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <lv2/options/options.h>
+#include <lv2/ui/ui.h>
+#include <lv2/urid/urid.h>
+
+#include <optional>
+#include <vector>
+
+#include "lv2/MessageLoop.h"
+
+namespace velmar::lv2
+{
+class PluginInstance;
+
+// The panel in the window an LV2 host gives it, reaching the plug-in through instance access.
+// Every value the panel (or a preset it loads, or the stereo link) sets is written to the host's
+// port, so the host's own view and its automation follow; a gesture on the panel is a touch of
+// the port for hosts that take one. Values the host sets reach the panel through the parameters,
+// which the plug-in sets from its ports.
+class UiInstance : private juce::Component, private juce::ComponentListener, private juce::AudioProcessorListener
+{
+public:
+    struct Host
+    {
+        LV2UI_Write_Function write = nullptr;
+        LV2UI_Controller controller = nullptr;
+        void* parentWindow = nullptr;
+        const LV2UI_Resize* resize = nullptr;
+        const LV2UI_Touch* touch = nullptr;
+        const LV2_URID_Map* map = nullptr;
+        std::optional<float> scaleFactor;
+    };
+
+    UiInstance (PluginInstance& plugin, const Host& host);
+    ~UiInstance() override;
+
+    LV2UI_Widget getWidget();
+
+    int hostResized (int width, int height);
+    void idle();
+    // The options interface: the host's scale factor, as a float.
+    uint32_t getOptions (LV2_Options_Option* wanted);
+    uint32_t setOptions (const LV2_Options_Option* given);
+
+private:
+    void resized() override;
+    void paint (juce::Graphics&) override;
+    void componentMovedOrResized (juce::Component&, bool wasMoved, bool wasResized) override;
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int parameterIndex, float newValue) override;
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int parameterIndex) override;
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int parameterIndex) override;
+
+    void writePort (int parameterIndex, float normalisedValue);
+    void writeAllPorts();
+    void requestResize();
+    bool isScaleFactor (const LV2_Options_Option&) const;
+
+    HostDrivenMessageLoop messageLoop; // first: the panel is made on the thread it makes current
+    PluginInstance& plugin;
+    Host host;
+    std::vector<uint32_t> portOfParameterIndex; // ports::count where a parameter has no port
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    bool hostRequestedResize = false;
+    int idleCallsSinceHintsChecked = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UiInstance)
+};
+} // namespace velmar::lv2
