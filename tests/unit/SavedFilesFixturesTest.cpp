@@ -5,6 +5,10 @@
 //
 // VELMAR_WRITE_FIXTURES=<folder> writes the current version's set into <folder> instead of
 // checking; that is how a release adds its own folder. A released folder is never rewritten.
+//
+// 0.9.0/lv2-session/ is a session as an LV2 host (lilv) saved it from 0.9.0's LV2, the framework's
+// wrapper: a StateString holding that wrapper's base64 of unlinked-everything-moved-user-preset.state,
+// and the enabled and freeWheeling ports. lv2-session.expected is what it restores to; not read here.
 
 #include <gtest/gtest.h>
 
