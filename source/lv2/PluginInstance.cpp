@@ -112,13 +112,22 @@ void PluginInstance::connect (uint32_t port, void* data) noexcept
 void PluginInstance::activate()
 {
     // A host activates after instantiating and again after a pause: the detectors and ramps start
-    // afresh, as from a stop in any host.
-    processor->prepareToPlay (sampleRate, chunkSize);
+    // afresh, as from a stop in any host, with the first run that has audio. Only then are the
+    // values the host means to start from in place (its ports, a state it restored after
+    // activating); prepared now, the first milliseconds would ramp from the previous ones, and a
+    // session saved with the power off would pass them through processed.
+    startPending = true;
 }
 
 void PluginInstance::run (uint32_t numSamples) noexcept
 {
     applyControlPorts();
+
+    if (startPending && numSamples > 0)
+    {
+        startPending = false;
+        processor->prepareToPlay (sampleRate, chunkSize);
+    }
 
     if (freeWheelingIn != nullptr && (*freeWheelingIn > 0.5f) != freeWheeling)
     {

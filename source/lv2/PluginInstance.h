@@ -79,6 +79,7 @@ private:
     std::vector<int> portOfParameterIndex;
 
     bool freeWheeling = false;
+    bool startPending = true; // the next run with audio starts the processor afresh
     juce::AudioBuffer<float> scratch; // main input and side-chain, chunkSize long
     juce::MidiBuffer noMidi;
     std::atomic<bool> hostPortsBehind { false };
