@@ -1,6 +1,8 @@
 #include "lv2/Turtle.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <sstream>
 #include <vector>
 
@@ -125,6 +127,10 @@ std::vector<std::pair<std::string, float>> portValues (const FactoryPreset& pres
         for (const auto& [id, v] : preset.values)
             if (id.toStdString() == entry.id)
                 value = v;
+        // A stepped control holds the nearest step (the ratio's knob position from a real ratio
+        // seldom is one); the port shows the value the plug-in runs with.
+        if (const auto& r = entry.spec->range; r.step > 0.0f)
+            value = std::clamp (r.min + r.step * std::floor ((value - r.min) / r.step + 0.5f), r.min, r.max);
         values.emplace_back (entry.id, value);
     }
     return values;
