@@ -12,7 +12,8 @@ juce::File lv2Bundle()
     return juce::File (juce::SystemStats::getEnvironmentVariable ("VELMAR_LV2_BUNDLE", VELMAR_LV2_BUNDLE));
 }
 
-const juce::StringArray turtleFiles { "manifest.ttl", "dsp.ttl", "ui.ttl" };
+// The files a host reads at the least; any other Turtle file in the bundle is checked too.
+const juce::StringArray turtleFiles { "manifest.ttl", "dsp.ttl", "ui.ttl", "presets.ttl" };
 
 struct ValidatorError
 {
@@ -42,18 +43,9 @@ std::vector<ValidatorError> parseErrors (const juce::String& output)
     return errors;
 }
 
-// The framework marks its switch parameters as toggles the way it marks ports; hosts read that
-// to show a switch, and LV2 has no other way to say it of a parameter, so it stays.
-bool isFrameworkSwitchMarking (const ValidatorError& e, const juce::String& pluginUri)
-{
-    return e.message == "Subject not in domain <http://lv2plug.in/ns/lv2core#Port>"
-        && e.subject.startsWith (pluginUri + ":") && e.predicate == "http://lv2plug.in/ns/lv2core#portProperty"
-        && (e.object == "http://lv2plug.in/ns/lv2core#toggled"
-            || e.object == "http://lv2plug.in/ns/lv2core#enumeration");
-}
 } // namespace
 
-TEST (Lv2Metadata, ValidatorFindsNothingOfOurs)
+TEST (Lv2Metadata, ValidatorFindsNothing)
 {
     const auto bundle = lv2Bundle();
     ASSERT_TRUE (bundle.isDirectory()) << bundle.getFullPathName();
@@ -63,9 +55,11 @@ TEST (Lv2Metadata, ValidatorFindsNothingOfOurs)
     ASSERT_TRUE (scratch.createDirectory());
     juce::StringArray command { "lv2_validate" };
     for (const auto& name : turtleFiles)
+        EXPECT_TRUE (bundle.getChildFile (name).existsAsFile()) << name;
+    for (const auto& file : bundle.findChildFiles (juce::File::findFiles, false, "*.ttl"))
     {
-        ASSERT_TRUE (bundle.getChildFile (name).copyFileTo (scratch.getChildFile (name))) << name;
-        command.add (scratch.getChildFile (name).getFullPathName());
+        ASSERT_TRUE (file.copyFileTo (scratch.getChildFile (file.getFileName()))) << file.getFileName();
+        command.add (scratch.getChildFile (file.getFileName()).getFullPathName());
     }
 
     juce::ChildProcess validator;
@@ -77,10 +71,8 @@ TEST (Lv2Metadata, ValidatorFindsNothingOfOurs)
 
     ASSERT_TRUE (output.contains ("Found ")) << "the validator did not run: " << output;
 
-    const juce::String pluginUri = "https://orrowell.example/plugins/velmar-twin";
     for (const auto& e : parseErrors (output))
-        EXPECT_TRUE (isFrameworkSwitchMarking (e, pluginUri))
-            << e.message << "\n  " << e.subject << "\n  " << e.predicate << "\n  " << e.object;
+        ADD_FAILURE() << e.message << "\n  " << e.subject << "\n  " << e.predicate << "\n  " << e.object;
 }
 
 TEST (Lv2Metadata, HostsFindTheClassLicenceMaintainerAndSideChain)

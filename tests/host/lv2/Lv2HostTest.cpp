@@ -1,0 +1,671 @@
+// The LV2 bundle as an LV2 host meets it, through Debian's lilv the way jalv and Ardour use it:
+// the ports it reads before loading any code, the presets it lists and applies, runs of any
+// length, and state saved and restored through lilv, including a session the 0.9.0 LV2 saved.
+// Wherever the plug-in's sound is the question, the answer is the VST3's for the same settings
+// and input, to 1e-6: one plug-in, whichever format a host loads.
+
+#include "LilvHost.h"
+#include "Vst3Reference.h"
+#include "model/ParameterTable.h"
+
+#include <gtest/gtest.h>
+#include <lv2/atom/atom.h>
+#include <lv2/core/lv2.h>
+#include <lv2/port-props/port-props.h>
+#include <lv2/presets/presets.h>
+#include <lv2/units/units.h>
+#include <lv2/urid/urid.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <set>
+
+using namespace velmar::lv2test;
+namespace params = velmar::params;
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+const std::string pluginKey = std::string (pluginUri) + ":";
+// lv2core names it; the headers Debian 12 ships have no constant for it yet.
+constexpr const char* isSideChain = LV2_CORE_PREFIX "isSideChain";
+
+std::string bundleFolder()
+{
+    const auto* fromEnvironment = std::getenv ("VELMAR_LV2_BUNDLE");
+    return fromEnvironment != nullptr ? fromEnvironment : VELMAR_LV2_BUNDLE;
+}
+
+// Seeded noise whose level steps every 0.2 s through silence, the gate's region, the knee and
+// near full scale, the right channel out of step with the left, so that thresholds, gate, timing
+// and the link all leave their mark on the output.
+Stereo testSignal (uint32_t seed, double seconds = 1.6)
+{
+    static const float levelsDb[] = { -60.0f, -24.0f, -6.0f, -36.0f, -1.0f, -90.0f, -12.0f, -45.0f };
+    std::mt19937 random (seed);
+    std::uniform_real_distribution<float> sample (-1.0f, 1.0f);
+    const auto frames = (size_t) (seconds * sampleRate), segment = (size_t) (0.2 * sampleRate);
+    Stereo s { std::vector<float> (frames), std::vector<float> (frames) };
+    for (size_t i = 0; i < frames; ++i)
+    {
+        const auto step = i / segment;
+        s.left[i] = std::pow (10.0f, levelsDb[step % 8] / 20.0f) * sample (random);
+        s.right[i] = std::pow (10.0f, levelsDb[(step + 3) % 8] / 20.0f) * sample (random);
+    }
+    return s;
+}
+
+float maxDifference (const Stereo& a, const Stereo& b)
+{
+    if (a.frames() != b.frames())
+        return INFINITY;
+    float worst = 0;
+    for (size_t i = 0; i < a.frames(); ++i)
+        worst = std::max ({ worst, std::abs (a.left[i] - b.left[i]), std::abs (a.right[i] - b.right[i]) });
+    return worst;
+}
+
+float peak (const Stereo& s)
+{
+    float p = 0;
+    for (size_t i = 0; i < s.frames(); ++i)
+        p = std::max ({ p, std::abs (s.left[i]), std::abs (s.right[i]) });
+    return p;
+}
+
+using Settings = std::vector<std::pair<std::string, float>>;
+
+// Dual mono, every channel control away from its default, both gates working.
+const Settings unlinked = {
+    { "link", 0 },           { "threshold_A", -30 }, { "ratio_A", 0.8f },    { "attack_A", 12 }, { "release_A", 0.4f },
+    { "output_A", 4.5f },    { "gate_A", -42 },      { "gateRate_A", 0.3f }, { "hard_A", 1 },    { "threshold_B", -18 },
+    { "ratio_B", 0.3f },     { "attack_B", 0.5f },   { "release_B", 1.2f },  { "output_B", -2 }, { "gate_B", -30 },
+    { "gateRate_B", 0.03f }, { "peak_B", 0 },        { "meterOut_A", 0 },
+};
+
+// Linked, keyed from the side-chain input, RMS detection. Channel B's ports hold channel A's
+// values, as the plug-in's presets and panel leave them: with the link on, the plug-in copies A to
+// B on a timer of its own message thread, so what B held in the first milliseconds would depend
+// on when that ticked.
+const Settings linkedKeyed = {
+    { "scExternal", 1 }, { "threshold_A", -28 }, { "ratio_A", 1 },       { "output_A", 6 }, { "peak_A", 0 },
+    { "gate_A", -50 },   { "gateRate_A", 1 },    { "threshold_B", -28 }, { "ratio_B", 1 },  { "output_B", 6 },
+    { "peak_B", 0 },     { "gate_B", -50 },      { "gateRate_B", 1 },
+};
+
+void apply (Instance& instance, const Settings& settings)
+{
+    for (const auto& [symbol, value] : settings)
+        instance.control (symbol) = value;
+}
+
+// The renderer's --set takes plain values as text; nine digits bring back the very float, and a
+// switch reads "1" or "0" as it wants.
+std::string plainText (float value)
+{
+    char text[32];
+    std::snprintf (text, sizeof text, "%.9g", value);
+    return text;
+}
+
+Vst3Settings asVst3 (const Settings& settings)
+{
+    Vst3Settings s;
+    for (const auto& [id, value] : settings)
+        s.values.emplace_back (id, plainText (value));
+    return s;
+}
+
+struct LilvStateDeleter
+{
+    void operator() (LilvState* s) const { lilv_state_free (s); }
+};
+using StatePtr = std::unique_ptr<LilvState, LilvStateDeleter>;
+
+// The preset's number from its URI (".../velmar-twin:preset7" is 7), 0 for another URI.
+int presetNumber (const std::string& uri)
+{
+    const auto prefix = pluginKey + "preset";
+    return uri.rfind (prefix, 0) == 0 ? std::atoi (uri.c_str() + prefix.size()) : 0;
+}
+} // namespace
+
+class Lv2Host : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { host = std::make_unique<LilvHost> (bundleFolder()); }
+    static void TearDownTestSuite() { host.reset(); }
+
+    const LilvPlugin* plugin() const { return host->plugin(); }
+    const LilvPort* portAt (uint32_t index) const { return lilv_plugin_get_port_by_index (plugin(), index); }
+
+    std::string symbolAt (uint32_t index) const
+    {
+        const auto* port = portAt (index);
+        return port != nullptr ? lilv_node_as_string (lilv_port_get_symbol (plugin(), port)) : "";
+    }
+
+    bool is (uint32_t index, const char* classOrProperty) const
+    {
+        const auto* node = host->uri (classOrProperty);
+        return lilv_port_is_a (plugin(), portAt (index), node)
+            || lilv_port_has_property (plugin(), portAt (index), node);
+    }
+
+    // The symbol of the unit a port is in: a unit LV2 defines by its URI, a custom one by its
+    // units:symbol; empty for none.
+    std::string unitOf (uint32_t index) const
+    {
+        auto* units = lilv_port_get_value (plugin(), portAt (index), host->uri (LV2_UNITS__unit));
+        std::string unit;
+        if (units != nullptr && lilv_nodes_size (units) == 1)
+        {
+            const auto* node = lilv_nodes_get (units, lilv_nodes_begin (units));
+            auto* symbol = lilv_world_get (host->world(), node, host->uri (LV2_UNITS__symbol), nullptr);
+            const std::string uri = lilv_node_is_uri (node) ? lilv_node_as_uri (node) : "";
+            unit = uri == LV2_UNITS__db ? "dB"
+                : uri == LV2_UNITS__ms  ? "ms"
+                : uri == LV2_UNITS__s   ? "s"
+                : symbol != nullptr     ? lilv_node_as_string (symbol)
+                                        : "?";
+            lilv_node_free (symbol);
+        }
+        else if (units != nullptr)
+            unit = "several";
+        lilv_nodes_free (units);
+        return unit;
+    }
+
+    // A factory preset as a host finds it: its state from the world's data.
+    static StatePtr presetState (int number)
+    {
+        auto* uri = lilv_new_uri (host->world(), (pluginKey + "preset" + std::to_string (number)).c_str());
+        lilv_world_load_resource (host->world(), uri);
+        StatePtr preset (lilv_state_new_from_world (host->world(), &host->urids().mapFeature, uri));
+        lilv_node_free (uri);
+        return preset;
+    }
+
+    static inline std::unique_ptr<LilvHost> host;
+};
+
+// ---- Ports -------------------------------------------------------------------------------------
+
+TEST_F (Lv2Host, AudioPortsInOrderWithTheSideChainMarked)
+{
+    struct AudioPort
+    {
+        uint32_t index;
+        const char* symbol;
+        bool input, sideChain;
+    };
+    const AudioPort expected[] = {
+        { 0, "audio_in_1", true, false }, { 1, "audio_in_2", true, false },   { 2, "audio_in_3", true, true },
+        { 3, "audio_in_4", true, true },  { 4, "audio_out_1", false, false }, { 5, "audio_out_2", false, false },
+    };
+    for (const auto& p : expected)
+    {
+        SCOPED_TRACE (p.symbol);
+        ASSERT_NE (portAt (p.index), nullptr);
+        EXPECT_EQ (symbolAt (p.index), p.symbol);
+        EXPECT_TRUE (is (p.index, LV2_CORE__AudioPort));
+        EXPECT_TRUE (is (p.index, p.input ? LV2_CORE__InputPort : LV2_CORE__OutputPort));
+        EXPECT_EQ (is (p.index, isSideChain), p.sideChain);
+    }
+    EXPECT_EQ (lilv_plugin_get_num_ports_of_class (plugin(), host->uri (LV2_CORE__AudioPort), nullptr), 6u);
+}
+
+// Channel A's eleven, channel B's, then the three switches: the parameter table's rows in its
+// order, each with its identifier, name, range, default, unit and mapping.
+TEST_F (Lv2Host, ControlPortsFollowTheParameterTable)
+{
+    const auto numPorts = lilv_plugin_get_num_ports (plugin());
+    std::vector<float> mins (numPorts), maxs (numPorts), defaults (numPorts);
+    lilv_plugin_get_port_ranges_float (plugin(), mins.data(), maxs.data(), defaults.data());
+
+    const auto entries = params::all();
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        const auto& e = entries[i];
+        const auto& r = e.spec->range;
+        const auto index = (uint32_t) (6 + i);
+        SCOPED_TRACE (e.id);
+        ASSERT_NE (portAt (index), nullptr);
+        EXPECT_EQ (symbolAt (index), e.id);
+        auto* name = lilv_port_get_name (plugin(), portAt (index));
+        EXPECT_STREQ (name != nullptr ? lilv_node_as_string (name) : "", e.name.c_str());
+        lilv_node_free (name);
+        EXPECT_TRUE (is (index, LV2_CORE__ControlPort));
+        EXPECT_TRUE (is (index, LV2_CORE__InputPort));
+        EXPECT_FLOAT_EQ (mins[index], r.min);
+        EXPECT_FLOAT_EQ (maxs[index], r.max);
+        EXPECT_FLOAT_EQ (defaults[index], r.defaultValue);
+        EXPECT_EQ (is (index, LV2_CORE__toggled), r.isSwitch);
+        EXPECT_EQ (is (index, LV2_CORE__integer), r.isSwitch);
+        EXPECT_EQ (is (index, LV2_PORT_PROPS__logarithmic), r.logarithmic);
+        EXPECT_EQ (unitOf (index), r.isSwitch ? "" : e.spec->unit);
+    }
+
+    // The two marks a host shows on a knob's travel: the gate's "Off" and the ratio's limit.
+    const auto scalePoints = [this] (const std::string& symbol) {
+        std::map<float, std::string> points;
+        const auto* port = host->port (symbol);
+        if (port == nullptr)
+            return points;
+        auto* all = lilv_port_get_scale_points (plugin(), port);
+        LILV_FOREACH (scale_points, it, all)
+        {
+            const auto* p = lilv_scale_points_get (all, it);
+            points[lilv_node_as_float (lilv_scale_point_get_value (p))] =
+                lilv_node_as_string (lilv_scale_point_get_label (p));
+        }
+        lilv_scale_points_free (all);
+        return points;
+    };
+    for (const auto* channel : { "_A", "_B" })
+    {
+        const auto gate = scalePoints (std::string ("gate") + channel);
+        EXPECT_EQ (gate.size(), 1u);
+        const auto off = params::channel[velmar::ids::gate].range.min;
+        EXPECT_EQ (gate.count (off) > 0 ? gate.at (off) : "", "Off");
+        const auto ratio = scalePoints (std::string ("ratio") + channel);
+        EXPECT_EQ (ratio.size(), 1u);
+        EXPECT_EQ (ratio.count (params::channel[velmar::ids::ratio].range.max), 1u);
+    }
+}
+
+TEST_F (Lv2Host, LatencyMetersAndHostDesignations)
+{
+    ASSERT_EQ (lilv_plugin_get_num_ports (plugin()), 36u);
+
+    EXPECT_EQ (symbolAt (31), "latency");
+    EXPECT_TRUE (is (31, LV2_CORE__OutputPort));
+    EXPECT_TRUE (is (31, LV2_CORE__ControlPort));
+    EXPECT_TRUE (is (31, LV2_CORE__reportsLatency));
+    ASSERT_TRUE (lilv_plugin_has_latency (plugin()));
+    EXPECT_EQ (lilv_plugin_get_latency_port_index (plugin()), 31u);
+
+    for (const auto& [index, symbol] : { std::pair { 32u, "gainReduction_A" }, std::pair { 33u, "gainReduction_B" } })
+    {
+        SCOPED_TRACE (symbol);
+        EXPECT_EQ (symbolAt (index), symbol);
+        EXPECT_TRUE (is (index, LV2_CORE__OutputPort));
+        EXPECT_TRUE (is (index, LV2_CORE__ControlPort));
+        EXPECT_EQ (unitOf (index), "dB");
+    }
+
+    struct Designated
+    {
+        uint32_t index;
+        const char* symbol;
+        const char* designation;
+        float defaultValue; // NaN: the host sets it before every run, the plug-in need not say
+    };
+    for (const auto& d : { Designated { 34, "freeWheeling", LV2_CORE__freeWheeling, NAN },
+                           Designated { 35, "enabled", LV2_CORE__enabled, 1.0f } })
+    {
+        SCOPED_TRACE (d.symbol);
+        EXPECT_EQ (symbolAt (d.index), d.symbol);
+        const auto* port =
+            lilv_plugin_get_port_by_designation (plugin(), host->uri (LV2_CORE__InputPort), host->uri (d.designation));
+        ASSERT_NE (port, nullptr);
+        EXPECT_EQ (lilv_port_get_index (plugin(), port), d.index);
+        EXPECT_TRUE (is (d.index, LV2_CORE__ControlPort));
+        EXPECT_TRUE (is (d.index, LV2_CORE__toggled));
+        if (! std::isnan (d.defaultValue))
+        {
+            LilvNode* def = nullptr;
+            lilv_port_get_range (plugin(), port, &def, nullptr, nullptr);
+            EXPECT_FLOAT_EQ (def != nullptr ? lilv_node_as_float (def) : NAN, d.defaultValue);
+            lilv_node_free (def);
+        }
+    }
+
+    // What a host must offer: the URID map, and nothing about its block lengths.
+    std::set<std::string> required;
+    auto* features = lilv_plugin_get_required_features (plugin());
+    LILV_FOREACH (nodes, it, features)
+    required.insert (lilv_node_as_uri (lilv_nodes_get (features, it)));
+    lilv_nodes_free (features);
+    EXPECT_EQ (required, std::set<std::string> { LV2_URID__map });
+}
+
+// The meters a host reads: channel A compresses loud noise, channel B is out (comp off), and the
+// latency stays 0.
+TEST_F (Lv2Host, GainReductionAndLatencyOutputsAfterARun)
+{
+    Instance lv2 (*host, sampleRate);
+    ASSERT_TRUE (lv2.valid());
+    apply (lv2, { { "link", 0 }, { "threshold_A", -40 }, { "ratio_A", 1 }, { "comp_B", 0 } });
+    lv2.render (testSignal (3, 0.3), { 256 });
+
+    const auto numPorts = lilv_plugin_get_num_ports (plugin());
+    std::vector<float> mins (numPorts), maxs (numPorts);
+    lilv_plugin_get_port_ranges_float (plugin(), mins.data(), maxs.data(), nullptr);
+    const auto a = lv2.control (32), b = lv2.control (33);
+    EXPECT_GE (std::abs (a), 6.0f) << "channel A, 40 dB over its threshold, shows little reduction";
+    EXPECT_TRUE (a >= mins[32] && a <= maxs[32]) << a << " outside the port's range";
+    EXPECT_NEAR (b, 0.0f, 1e-3f);
+    EXPECT_EQ (lv2.control (31), 0.0f);
+}
+
+// ---- Presets -----------------------------------------------------------------------------------
+
+class Lv2Presets : public Lv2Host
+{
+protected:
+    // The presets the host finds for the plug-in, by number, each with its label.
+    static std::map<int, std::string> listed()
+    {
+        std::map<int, std::string> presets;
+        auto* related = lilv_plugin_get_related (host->plugin(), host->uri (LV2_PRESETS__Preset));
+        LILV_FOREACH (nodes, it, related)
+        {
+            const auto* preset = lilv_nodes_get (related, it);
+            lilv_world_load_resource (host->world(), preset);
+            auto* label = lilv_world_get (host->world(), preset, host->uri (LILV_NS_RDFS "label"), nullptr);
+            presets[presetNumber (lilv_node_as_uri (preset))] = label != nullptr ? lilv_node_as_string (label) : "";
+            lilv_node_free (label);
+        }
+        lilv_nodes_free (related);
+        return presets;
+    }
+
+    static const std::vector<std::string>& vst3Names()
+    {
+        static const auto names = vst3FactoryPresetNames();
+        return names;
+    }
+};
+
+TEST_F (Lv2Presets, TheVst3sProgramsInOrderWithTheirNames)
+{
+    ASSERT_EQ (vst3Names().size(), 31u);
+    const auto presets = listed();
+    EXPECT_EQ (presets.size(), 31u);
+    for (int n = 1; n <= 31; ++n)
+    {
+        SCOPED_TRACE (n);
+        ASSERT_EQ (presets.count (n), 1u) << "no preset" << n;
+        EXPECT_EQ (presets.at (n), vst3Names()[(size_t) n - 1]);
+    }
+}
+
+class Lv2PresetApplied : public Lv2Presets, public ::testing::WithParamInterface<int>
+{};
+
+// As jalv -p applies one: the preset's state from the world, restored into a running instance.
+// Its ports then hold the VST3's values for that preset, the audio is the VST3's, and the plug-in
+// names the preset when the host saves.
+TEST_P (Lv2PresetApplied, SetsThePortsAndSoundsAsTheVst3)
+{
+    const auto number = GetParam();
+    const auto name = vst3Names().at ((size_t) number - 1);
+    SCOPED_TRACE (name);
+
+    Instance lv2 (*host, sampleRate);
+    ASSERT_TRUE (lv2.valid());
+    const auto input = testSignal (11);
+    lv2.render (testSignal (5, 0.05), { 128 }); // running before the preset arrives, as in a session
+
+    const auto preset = presetState (number);
+    ASSERT_NE (preset, nullptr);
+    EXPECT_STREQ (lilv_state_get_label (preset.get()), name.c_str());
+
+    // It carries a value for each port a preset sets, and leaves the session's (power, the key
+    // source, the meters) alone.
+    std::set<std::string> carried, presetPorts;
+    lilv_state_emit_port_values (
+        preset.get(),
+        [] (const char* symbol, void* set, const void*, uint32_t, uint32_t) {
+            static_cast<std::set<std::string>*> (set)->insert (symbol);
+        },
+        &carried);
+    for (const auto& e : params::all())
+        if (e.spec->inPresets)
+            presetPorts.insert (e.id);
+    EXPECT_EQ (carried, presetPorts);
+
+    lv2.restore (preset.get());
+    lv2.render (Stereo { std::vector<float> (4800), std::vector<float> (4800) }, { 512 });
+
+    const auto vst3 = renderVst3 (input, { name, {} });
+    for (const auto& e : params::all())
+    {
+        ASSERT_EQ (vst3.parameters.count (e.id), 1u) << e.id;
+        // The report's six decimals, and a float's last digits after a time's logarithmic mapping.
+        const auto v = vst3.parameters.at (e.id);
+        EXPECT_NEAR (lv2.control (e.id), v, 1e-5 + 1e-6 * std::abs (v)) << e.id;
+    }
+
+    // The sound from a fresh instance the preset was restored into, so that its detectors start
+    // from rest as the VST3's do.
+    Instance fresh (*host, sampleRate);
+    ASSERT_TRUE (fresh.valid());
+    fresh.restore (preset.get());
+    EXPECT_LE (maxDifference (fresh.render (input, { 512 }), vst3.audio), 1e-6f);
+
+    const auto saved = lv2.savedProperties();
+    ASSERT_EQ (saved.count (pluginKey + "presetName"), 1u);
+    EXPECT_EQ (saved.at (pluginKey + "presetName").text, name);
+    ASSERT_EQ (saved.count (pluginKey + "presetIsUser"), 1u);
+    EXPECT_EQ (saved.at (pluginKey + "presetIsUser").number, 0.0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Factory, Lv2PresetApplied, ::testing::Range (1, 32));
+
+// ---- Block lengths -----------------------------------------------------------------------------
+
+struct BlockCase
+{
+    const char* name;
+    BlockAnnouncement announcement;
+    std::vector<uint32_t> lengths;
+};
+
+void PrintTo (const BlockCase& c, std::ostream* os) { *os << c.name; }
+
+class Lv2BlockLengths : public Lv2Host, public ::testing::WithParamInterface<BlockCase>
+{};
+
+// However a host cuts the audio into runs, the output is that of a steady run of the announced
+// length; the meters and latency stay readable all along.
+TEST_P (Lv2BlockLengths, SameAudioAsASteadyRun)
+{
+    const auto input = testSignal (21), key = testSignal (22);
+    const auto renderWith = [&] (const BlockAnnouncement& announcement, const std::vector<uint32_t>& lengths) {
+        Instance lv2 (*host, sampleRate, announcement);
+        EXPECT_TRUE (lv2.valid());
+        if (! lv2.valid())
+            return Stereo {};
+        apply (lv2, unlinked);
+        auto out = lv2.render (input, lengths, &key);
+        EXPECT_EQ (lv2.control (31), 0.0f);
+        EXPECT_TRUE (std::isfinite (lv2.control (32)) && std::isfinite (lv2.control (33)));
+        return out;
+    };
+
+    const auto steady = renderWith ({}, { 512 });
+    ASSERT_GT (peak (steady), 0.01f);
+    EXPECT_LE (maxDifference (renderWith (GetParam().announcement, GetParam().lengths), steady), 1e-6f);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Runs, Lv2BlockLengths,
+    ::testing::Values (BlockCase { "OneSampleAtATime", {}, { 1 } },
+                       BlockCase { "EmptyRunsBetweenOddOnes", {}, { 0, 7, 0, 1, 0, 333, 0, 0, 2, 511 } },
+                       BlockCase { "ChangingLengthsSomeOverTheMaximum", {}, { 64, 1000, 3, 512, 17, 4096, 513 } },
+                       BlockCase { "AllInOneRun", {}, { 1u << 30 } },
+                       BlockCase { "SmallAnnouncedMaximum", { true, 16, 16 }, { 16, 100, 1, 16 } },
+                       BlockCase { "NoOptionsAtAll", { false, 0, 0 }, { 4096, 5, 0, 900 } }),
+    [] (const ::testing::TestParamInfo<BlockCase>& c) { return std::string (c.param.name); });
+
+// ---- State -------------------------------------------------------------------------------------
+
+// A host's session: a factory preset, then ports moved, the state saved through lilv, restored
+// into a new instance and saved again, gives the same state, naming the same preset; and the
+// restored instance sounds like one whose ports were set alike.
+TEST_F (Lv2Host, StateRoundTripThroughAFreshInstance)
+{
+    ScratchFolder scratch;
+    const auto preset = presetState (8);
+    ASSERT_NE (preset, nullptr);
+    Instance first (*host, sampleRate);
+    ASSERT_TRUE (first.valid());
+    first.restore (preset.get());
+    apply (first, unlinked);
+    first.control ("scExternal") = 1;
+    first.render (testSignal (31, 0.2), { 256 });
+    StatePtr saved (first.saveState (scratch.path()));
+    ASSERT_NE (saved, nullptr);
+
+    Instance second (*host, sampleRate);
+    ASSERT_TRUE (second.valid());
+    second.restore (saved.get());
+    for (const auto& e : params::all())
+        EXPECT_EQ (second.control (e.id), first.control (e.id)) << e.id;
+    second.render (Stereo { std::vector<float> (512), std::vector<float> (512) }, { 512 });
+    StatePtr again (second.saveState (scratch.path()));
+    ASSERT_NE (again, nullptr);
+    const auto turtle = [] (const LilvState* state) {
+        auto* text = lilv_state_to_string (host->world(), &host->urids().mapFeature, &host->urids().unmapFeature, state,
+                                           "urn:velmar:saved", nullptr);
+        std::string copy = text != nullptr ? text : "";
+        lilv_free (text);
+        return copy;
+    };
+    EXPECT_TRUE (lilv_state_equals (saved.get(), again.get())) << turtle (saved.get()) << "\nagainst\n"
+                                                               << turtle (again.get());
+    for (auto* instance : { &first, &second })
+    {
+        const auto properties = instance->savedProperties();
+        ASSERT_EQ (properties.count (pluginKey + "presetName"), 1u);
+        EXPECT_EQ (properties.at (pluginKey + "presetName").text, lilv_state_get_label (preset.get()));
+    }
+
+    Instance direct (*host, sampleRate);
+    ASSERT_TRUE (direct.valid());
+    for (const auto& e : params::all())
+        direct.control (e.id) = first.control (e.id);
+    Instance restored (*host, sampleRate);
+    ASSERT_TRUE (restored.valid());
+    restored.restore (saved.get());
+    const auto input = testSignal (32), key = testSignal (33);
+    EXPECT_LE (maxDifference (restored.render (input, { 512 }, &key), direct.render (input, { 512 }, &key)), 1e-6f);
+}
+
+// A session the 0.9.0 LV2 saved: the framework's base64 plug-in state, and no port of ours.
+// Restored before the first run, as hosts restore a session, the plug-in takes that version's
+// values, which its ports cannot show: a save afterwards names the user preset, the audio passes
+// untouched (the session's power is off), and once the host switches power on the instance sounds
+// exactly like one whose ports were set to the expected values and switched on at the same sample.
+// (That ports set to values give the VST3's sound is the business of the tests below.)
+TEST_F (Lv2Host, Release090SessionRestoresItsValues)
+{
+    const std::filesystem::path fixtures (VELMAR_FIXTURES_DIR "/0.9.0");
+    const auto session = fixtures / "lv2-session";
+    ASSERT_TRUE (std::filesystem::is_directory (session)) << session;
+    std::string stateFile;
+    for (const auto& f : std::filesystem::directory_iterator (session))
+        if (f.path().extension() == ".ttl" && f.path().filename() != "manifest.ttl")
+            stateFile = f.path().string();
+    ASSERT_FALSE (stateFile.empty()) << "no saved state in " << session;
+
+    std::map<std::string, std::string> expected;
+    std::ifstream lines (fixtures / "lv2-session.expected");
+    for (std::string line; std::getline (lines, line);)
+        if (const auto space = line.find (' '); space != std::string::npos)
+            expected[line.substr (0, space)] = line.substr (space + 1);
+    ASSERT_EQ (expected["power"], "0.000000") << "the session no longer has the power off this test expects";
+
+    StatePtr state (lilv_state_new_from_file (host->world(), &host->urids().mapFeature, nullptr, stateFile.c_str()));
+    ASSERT_NE (state, nullptr);
+    Instance restored (*host, sampleRate), set (*host, sampleRate);
+    ASSERT_TRUE (restored.valid() && set.valid());
+    restored.restore (state.get());
+    for (const auto& e : params::all())
+    {
+        ASSERT_EQ (expected.count (e.id), 1u) << e.id;
+        set.control (e.id) = std::stof (expected.at (e.id));
+    }
+
+    const auto saved = restored.savedProperties();
+    for (const auto& [attribute, key] :
+         { std::pair { "@presetName", "presetName" }, std::pair { "@presetIsUser", "presetIsUser" } })
+    {
+        ASSERT_EQ (expected.count (attribute), 1u) << attribute;
+        ASSERT_EQ (saved.count (pluginKey + key), 1u) << key;
+        const auto& v = saved.at (pluginKey + key);
+        EXPECT_EQ (v.type == LV2_ATOM__Bool ? std::to_string ((int) v.number) : v.text, expected.at (attribute));
+    }
+
+    // The host's power port follows what the plug-in does (off), then the user switches it on.
+    // The compressors listen to the side-chain, as the session says.
+    const auto input = testSignal (41), key = testSignal (42);
+    const size_t offPart = 9600;
+    const auto part = [] (const Stereo& s, size_t from, size_t to) {
+        return Stereo { { s.left.begin() + (long) from, s.left.begin() + (long) to },
+                        { s.right.begin() + (long) from, s.right.begin() + (long) to } };
+    };
+    const auto offInput = part (input, 0, offPart), onInput = part (input, offPart, input.frames());
+    const auto offKey = part (key, 0, offPart), onKey = part (key, offPart, key.frames());
+    for (auto* instance : { &restored, &set })
+        instance->control ("power") = 0;
+    const auto restoredOff = restored.render (offInput, { 512 }, &offKey);
+    set.render (offInput, { 512 }, &offKey);
+    for (auto* instance : { &restored, &set })
+        instance->control ("power") = 1;
+    const auto restoredOn = restored.render (onInput, { 512 }, &onKey);
+
+    EXPECT_LE (maxDifference (restoredOff, offInput), 1e-6f) << "power is on after the restore";
+    EXPECT_GT (maxDifference (restoredOn, onInput), 0.01f) << "switched on, the settings leave the sound as it was";
+    EXPECT_LE (maxDifference (restoredOn, set.render (onInput, { 512 }, &onKey)), 1e-6f);
+}
+
+// ---- Audio -------------------------------------------------------------------------------------
+
+struct SoundCase
+{
+    const char* name;
+    const Settings* settings;
+    bool keyed;
+};
+
+void PrintTo (const SoundCase& c, std::ostream* os) { *os << c.name; }
+
+class Lv2Sound : public Lv2Host, public ::testing::WithParamInterface<SoundCase>
+{};
+
+TEST_P (Lv2Sound, SameAudioAsTheVst3)
+{
+    const auto& c = GetParam();
+    const auto input = testSignal (51), key = testSignal (52);
+    Instance lv2 (*host, sampleRate);
+    ASSERT_TRUE (lv2.valid());
+    apply (lv2, *c.settings);
+    const auto ours = lv2.render (input, { 512 }, c.keyed ? &key : nullptr);
+    const auto vst3 = renderVst3 (input, asVst3 (*c.settings), c.keyed ? &key : nullptr);
+
+    EXPECT_GT (maxDifference (ours, input), 0.01f) << "the settings leave the sound as it was";
+    EXPECT_LE (maxDifference (ours, vst3.audio), 1e-6f);
+}
+
+INSTANTIATE_TEST_SUITE_P (Settings, Lv2Sound,
+                          ::testing::Values (SoundCase { "DualMonoEverythingMoved", &unlinked, false },
+                                             SoundCase { "LinkedKeyedFromTheSideChain", &linkedKeyed, true }),
+                          [] (const ::testing::TestParamInfo<SoundCase>& c) { return std::string (c.param.name); });
+
+// User presets and the plug-in's settings live below $XDG_CONFIG_HOME; each run gets a private
+// one (and a private home), inherited by the renderer the VST3 runs in.
+int main (int argc, char** argv)
+{
+    ScratchFolder home;
+    setenv ("XDG_CONFIG_HOME", home.path().c_str(), 1);
+    setenv ("HOME", home.path().c_str(), 1);
+    ::testing::InitGoogleTest (&argc, argv);
+    return RUN_ALL_TESTS();
+}
