@@ -126,7 +126,7 @@ void PluginInstance::run (uint32_t numSamples) noexcept
     if (startPending && numSamples > 0)
     {
         startPending = false;
-        processor->prepareToPlay (sampleRate, chunkSize);
+        processor->restartAudio();
     }
 
     if (freeWheelingIn != nullptr && (*freeWheelingIn > 0.5f) != freeWheeling)

@@ -27,6 +27,11 @@ public:
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using juce::AudioProcessor::processBlock;
 
+    // Starts the detectors and the ramps afresh from the parameters' values, as prepareToPlay
+    // does at the prepared rate. Allocates nothing: a format whose host sets its values only
+    // after activating it calls this from the audio thread, with the first block.
+    void restartAudio() noexcept;
+
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
     bool producesMidi() const override;

@@ -67,6 +67,11 @@ void VelmarTwinAudioProcessor::prepareToPlay (double newSampleRate, int)
     for (auto& cache : controlsCache)
         cache.valid = false; // the timings depend on the sample rate
 
+    restartAudio();
+}
+
+void VelmarTwinAudioProcessor::restartAudio() noexcept
+{
     for (auto& channel : channels)
     {
         channel.dsp.reset();
