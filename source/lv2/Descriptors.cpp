@@ -98,12 +98,12 @@ const LV2UI_Descriptor& uiDescriptor()
             return created.release();
         },
         [] (LV2UI_Handle h) {
-        // The panel's window goes with the Component base, after the members: the host's thread
-        // stays the message thread until then, so the framework's own thread never meets a
-        // window half taken down.
-        const HostDrivenMessageLoop stillHostDriven;
-        delete ui (h);
-    },
+            // The panel's window goes with the Component base, after the members: the host's thread
+            // stays the message thread until then, so the framework's own thread never meets a
+            // window half taken down.
+            const HostDrivenMessageLoop stillHostDriven;
+            delete ui (h);
+        },
         [] (LV2UI_Handle, uint32_t, uint32_t, uint32_t, const void*) {
             // The panel follows the parameters, which the plug-in sets from its ports.
         },

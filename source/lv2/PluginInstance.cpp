@@ -153,9 +153,9 @@ void PluginInstance::applyControlPorts() noexcept
             continue;
 
         const auto value = *controls[i];
-        if (value == lastPortValues[i] || std::isnan (value))
+        if (value == lastPortValues[i].load (std::memory_order_relaxed) || std::isnan (value))
             continue;
-        lastPortValues[i] = value;
+        lastPortValues[i].store (value, std::memory_order_relaxed);
         if (inGesture[i].load (std::memory_order_relaxed))
             continue;
 
@@ -279,7 +279,8 @@ LV2_State_Status PluginInstance::restore (LV2_State_Retrieve_Function retrieve, 
         return LV2_STATE_SUCCESS;
     }
 
-    // A session saved by a release whose ports held no values: its state holds them all.
+    // A session saved by a release whose ports held no values: its state holds them all. The
+    // host's ports keep their defaults meanwhile; the panel tells the host once it is open.
     if (const auto legacy = find (uris::legacyState); legacy.data != nullptr)
     {
         if (legacy.type != urid (LV2_ATOM__String))
@@ -288,7 +289,6 @@ LV2_State_Status PluginInstance::restore (LV2_State_Retrieve_Function retrieve, 
         if (! block.fromBase64Encoding (asString (legacy)))
             return LV2_STATE_ERR_UNKNOWN;
         processor->setStateInformation (block.getData(), (int) block.getSize());
-        hostPortsBehind = true;
         return LV2_STATE_SUCCESS;
     }
 

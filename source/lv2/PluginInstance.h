@@ -36,9 +36,14 @@ public:
 
     VelmarTwinAudioProcessor& getProcessor() noexcept { return *processor; }
 
-    // True, once, after a restore that set values the host's ports cannot know of: a session
-    // saved by a release whose ports held none. The panel then tells the host every value.
-    bool takeHostPortsBehind() noexcept { return hostPortsBehind.exchange (false); }
+    // The parameter behind control port `index` (counted from the first control port), and the
+    // value the host's port held when a run last read it. A value the plug-in holds but the host
+    // has not read there is one the host has yet to be told of (the panel's UI tells it).
+    juce::RangedAudioParameter* getParameter (uint32_t index) const noexcept { return parameters[index]; }
+    float getHostValue (uint32_t index) const noexcept
+    {
+        return lastPortValues[index].load (std::memory_order_relaxed);
+    }
 
     // The largest run processed in one piece; longer runs are split.
     int getChunkSize() const noexcept { return chunkSize; }
@@ -74,7 +79,7 @@ private:
     // is dragging the parameter (a host's echo of the drag must not pull it back meanwhile).
     std::array<juce::RangedAudioParameter*, ports::numParameters> parameters {};
     std::array<const params::Spec*, ports::numParameters> specs {};
-    std::array<float, ports::numParameters> lastPortValues {};
+    std::array<std::atomic<float>, ports::numParameters> lastPortValues {};
     std::array<std::atomic<bool>, ports::numParameters> inGesture {};
     std::vector<int> portOfParameterIndex;
 
@@ -82,7 +87,6 @@ private:
     bool startPending = true; // the next run with audio starts the processor afresh
     juce::AudioBuffer<float> scratch; // main input and side-chain, chunkSize long
     juce::MidiBuffer noMidi;
-    std::atomic<bool> hostPortsBehind { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginInstance)
 };

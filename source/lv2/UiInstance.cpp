@@ -2,6 +2,8 @@
 
 #include <lv2/atom/atom.h>
 
+#include <cmath>
+
 #include "lv2/PluginInstance.h"
 #include "lv2/WindowHints.h"
 
@@ -34,9 +36,9 @@ UiInstance::UiInstance (PluginInstance& pluginToShow, const Host& hostFeatures)
     requestResize();
     windowhints::publish (*this, *editor);
 
+    // What the host's port lacks is written from the first idle call on: hosts take writes only
+    // once the UI they are creating is in place.
     processor.addListener (this);
-    if (plugin.takeHostPortsBehind())
-        writeAllPorts();
 }
 
 UiInstance::~UiInstance()
@@ -62,6 +64,7 @@ int UiInstance::hostResized (int width, int height)
 void UiInstance::idle()
 {
     messageLoop.dispatchPending();
+    tellHostOfHeldValues();
 
     // The window's size hints are rewritten by the framework whenever it recreates its backing
     // image, without any change of size; a few times a second they are put back.
@@ -146,46 +149,47 @@ void UiInstance::requestResize()
     repaint();
 }
 
-// Changes made on this thread are the panel's own, a preset's it loaded, or the stereo link's:
-// the host must hear of them. The host's own changes arrive from its ports on the audio thread,
-// and are not sent back to it.
-void UiInstance::audioProcessorParameterChanged (juce::AudioProcessor*, int parameterIndex, float newValue)
+void UiInstance::tellHostOfHeldValues()
 {
-    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr
-        && juce::MessageManager::getInstanceWithoutCreating()->isThisTheMessageThread())
-        writePort (parameterIndex, newValue);
+    if (host.write == nullptr)
+        return;
+
+    for (uint32_t i = 0; i < ports::numParameters; ++i)
+    {
+        auto* parameter = plugin.getParameter (i);
+        if (parameter == nullptr)
+            continue;
+
+        // Both as the parameter holds them: a host's value between two steps is the step.
+        const auto held = parameter->convertFrom0to1 (parameter->getValue());
+        const auto hostValue = plugin.getHostValue (i);
+        const auto hostHeld = parameter->convertFrom0to1 (parameter->convertTo0to1 (hostValue));
+        if (std::abs (held - hostHeld) <= 1.0e-6f * juce::jmax (1.0f, std::abs (held)))
+            continue;
+        if (const auto& w = written[i]; w.has_value() && w->value == held && w->over == hostValue)
+            continue;
+
+        host.write (host.controller, ports::firstParameter + i, sizeof (float), 0, &held);
+        written[i] = Written { held, hostValue };
+    }
 }
 
 void UiInstance::audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int parameterIndex)
 {
-    if (host.touch != nullptr && juce::isPositiveAndBelow (parameterIndex, (int) portOfParameterIndex.size()))
-        if (const auto port = portOfParameterIndex[(size_t) parameterIndex]; port != ports::count)
-            host.touch->touch (host.touch->handle, port, true);
+    touch (parameterIndex, true);
 }
 
 void UiInstance::audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int parameterIndex)
 {
+    // The gesture's last value reaches the port before the port is let go.
+    tellHostOfHeldValues();
+    touch (parameterIndex, false);
+}
+
+void UiInstance::touch (int parameterIndex, bool grabbed)
+{
     if (host.touch != nullptr && juce::isPositiveAndBelow (parameterIndex, (int) portOfParameterIndex.size()))
         if (const auto port = portOfParameterIndex[(size_t) parameterIndex]; port != ports::count)
-            host.touch->touch (host.touch->handle, port, false);
-}
-
-void UiInstance::writePort (int parameterIndex, float normalisedValue)
-{
-    if (host.write == nullptr || ! juce::isPositiveAndBelow (parameterIndex, (int) portOfParameterIndex.size()))
-        return;
-    const auto port = portOfParameterIndex[(size_t) parameterIndex];
-    auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (plugin.getProcessor().getParameters()[parameterIndex]);
-    if (port == ports::count || parameter == nullptr)
-        return;
-
-    const auto plain = parameter->convertFrom0to1 (normalisedValue);
-    host.write (host.controller, port, sizeof (float), 0, &plain);
-}
-
-void UiInstance::writeAllPorts()
-{
-    for (auto* parameter : plugin.getProcessor().getParameters())
-        writePort (parameter->getParameterIndex(), parameter->getValue());
+            host.touch->touch (host.touch->handle, port, grabbed);
 }
 } // namespace velmar::lv2

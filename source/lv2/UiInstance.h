@@ -6,20 +6,23 @@
 #include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
 
+#include <array>
 #include <optional>
 #include <vector>
 
 #include "lv2/MessageLoop.h"
+#include "lv2/Ports.h"
 
 namespace velmar::lv2
 {
 class PluginInstance;
 
 // The panel in the window an LV2 host gives it, reaching the plug-in through instance access.
-// Every value the panel (or a preset it loads, or the stereo link) sets is written to the host's
-// port, so the host's own view and its automation follow; a gesture on the panel is a touch of
-// the port for hosts that take one. Values the host sets reach the panel through the parameters,
-// which the plug-in sets from its ports.
+// Values the host sets reach the panel through the parameters, which the plug-in sets from its
+// ports. Every value the plug-in holds that the host's port does not (one the panel set, a
+// preset it loaded, the stereo link's mirroring, a restored session from a release without
+// ports) is written to the port from the host's idle calls, so the host's own view and its
+// automation follow; a gesture on the panel is a touch of the port for hosts that take one.
 class UiInstance : private juce::Component, private juce::ComponentListener, private juce::AudioProcessorListener
 {
 public:
@@ -50,13 +53,13 @@ private:
     void paint (juce::Graphics&) override;
     void componentMovedOrResized (juce::Component&, bool wasMoved, bool wasResized) override;
 
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int parameterIndex, float newValue) override;
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
     void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int parameterIndex) override;
     void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int parameterIndex) override;
 
-    void writePort (int parameterIndex, float normalisedValue);
-    void writeAllPorts();
+    void tellHostOfHeldValues();
+    void touch (int parameterIndex, bool grabbed);
     void requestResize();
     bool isScaleFactor (const LV2_Options_Option&) const;
 
@@ -64,6 +67,14 @@ private:
     PluginInstance& plugin;
     Host host;
     std::vector<uint32_t> portOfParameterIndex; // ports::count where a parameter has no port
+
+    // Per control port, the value last written and the host's value it was written over: until
+    // the host's port changes, the same value is not written again.
+    struct Written
+    {
+        float value, over;
+    };
+    std::array<std::optional<Written>, ports::numParameters> written;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     bool hostRequestedResize = false;
     int idleCallsSinceHintsChecked = 0;

@@ -12,6 +12,12 @@ bool differs (float a, float b) { return std::abs (a - b) > ChannelGang::toleran
 ChannelGang::ChannelGang (std::function<bool()> linked, std::vector<Pair> parameterPairs)
     : isLinked (std::move (linked)), pairs (std::move (parameterPairs)), lastValues (pairs.size(), { 0.0f, 0.0f })
 {
+    // The values it is made with are the ones it starts from, so a value set after construction
+    // but before the first tick is a move like any other. An LV2 host sets its ports after
+    // instantiating, and they reach the parameters with the first block, which may well come
+    // after the first tick or before it; either way channel B follows what was set on A.
+    reread();
+    wasLinked = isLinked();
     startTimer (periodMs);
 }
 

@@ -66,7 +66,7 @@ private:
     std::vector<Pair> pairs;
     std::vector<std::pair<float, float>> lastValues;
     bool wasLinked = false;
-    std::atomic<bool> resyncPending { true };
+    std::atomic<bool> resyncPending { false };
     std::atomic<int> suspendCount { 0 };
 
     // Held by a whole tick and by the moment a suspension starts. Never taken on the audio thread.

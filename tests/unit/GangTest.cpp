@@ -25,7 +25,7 @@ protected:
     float value (const juce::String& id) { return param (id).getValue(); }
     void set (const juce::String& id, float normalised) { param (id).setValueNotifyingHost (normalised); }
 
-    // The first tick after construction only learns the current values.
+    // A first tick, as the timer's: nothing has moved since construction, so it changes nothing.
     void SetUp() override { gang.tick(); }
 };
 } // namespace
@@ -184,4 +184,16 @@ TEST_F (GangTest, APresetLoadBracketedByTheGangKeepsBothChannelsAsLoaded)
 
     EXPECT_NEAR (param ("threshold_A").convertFrom0to1 (value ("threshold_A")), -30.0f, 1e-4f);
     EXPECT_NEAR (param ("threshold_B").convertFrom0to1 (value ("threshold_B")), 0.0f, 1e-4f);
+}
+
+// A host that sets values only after creating the plug-in (an LV2 host's ports, which reach the
+// parameters with the first block): what was set on channel A before the gang's first tick still
+// reaches channel B.
+TEST_F (GangTest, AValueSetBeforeTheFirstTickIsMirrored)
+{
+    velmar::ChannelGang fresh { [this] { return param ("link").getValue() > 0.5f; },
+                                velmar::StereoLink::gangedPairs (processor.getParameterState()) };
+    set ("threshold_A", 0.2f);
+    fresh.tick();
+    EXPECT_NEAR (value ("threshold_B"), 0.2f, 1.0e-6f);
 }
