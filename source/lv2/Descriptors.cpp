@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "lv2/Features.h"
 #include "lv2/PluginInstance.h"
 #include "lv2/UiInstance.h"
 #include "lv2/Uris.h"
@@ -18,14 +19,6 @@ namespace velmar::lv2
 {
 namespace
 {
-const void* featureData (const LV2_Feature* const* features, const char* uri)
-{
-    for (auto* const* f = features; f != nullptr && *f != nullptr; ++f)
-        if (std::strcmp ((*f)->URI, uri) == 0)
-            return (*f)->data;
-    return nullptr;
-}
-
 PluginInstance* plugin (LV2_Handle handle) { return static_cast<PluginInstance*> (handle); }
 UiInstance* ui (LV2UI_Handle handle) { return static_cast<UiInstance*> (handle); }
 

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "lv2/Features.h"
 #include "lv2/Uris.h"
 #include "plugin/SessionState.h"
 
@@ -21,18 +22,10 @@ namespace
 constexpr int defaultChunkSize = 1024;
 constexpr int largestChunkSize = 8192;
 
-const void* findFeature (const LV2_Feature* const* features, const char* uri)
-{
-    for (auto* const* f = features; f != nullptr && *f != nullptr; ++f)
-        if (std::strcmp ((*f)->URI, uri) == 0)
-            return (*f)->data;
-    return nullptr;
-}
-
 // The host's block length, from the options it passed: its maximum, else its usual length.
 int chunkSizeFor (const LV2_Feature* const* features, LV2_URID_Map* map)
 {
-    const auto* options = static_cast<const LV2_Options_Option*> (findFeature (features, LV2_OPTIONS__options));
+    const auto* options = static_cast<const LV2_Options_Option*> (featureData (features, LV2_OPTIONS__options));
     if (options == nullptr || map == nullptr)
         return defaultChunkSize;
 
@@ -51,19 +44,18 @@ int chunkSizeFor (const LV2_Feature* const* features, LV2_URID_Map* map)
     return defaultChunkSize;
 }
 
+// Made through the framework's factory, which also tells the processor which format hosts it.
 std::unique_ptr<VelmarTwinAudioProcessor> createProcessor()
 {
     auto created = juce::createPluginFilterOfType (juce::AudioProcessor::wrapperType_LV2);
-    auto* ours = dynamic_cast<VelmarTwinAudioProcessor*> (created.get());
-    jassert (ours != nullptr);
-    created.release();
-    return std::unique_ptr<VelmarTwinAudioProcessor> (ours);
+    jassert (dynamic_cast<VelmarTwinAudioProcessor*> (created.get()) != nullptr);
+    return std::unique_ptr<VelmarTwinAudioProcessor> (static_cast<VelmarTwinAudioProcessor*> (created.release()));
 }
 } // namespace
 
 PluginInstance::PluginInstance (double rate, const LV2_Feature* const* features)
     : processor (createProcessor()),
-      map (static_cast<LV2_URID_Map*> (const_cast<void*> (findFeature (features, LV2_URID__map)))), sampleRate (rate),
+      map (static_cast<LV2_URID_Map*> (const_cast<void*> (featureData (features, LV2_URID__map)))), sampleRate (rate),
       chunkSize (chunkSizeFor (features, map))
 {
     processor->enableAllBuses();
@@ -209,18 +201,24 @@ void PluginInstance::writeOutputPorts() noexcept
                                                  meters.channels[c].gainReductionDb.load (std::memory_order_relaxed));
 }
 
+std::optional<uint32_t> PluginInstance::controlPortOf (int parameterIndex) const noexcept
+{
+    if (! juce::isPositiveAndBelow (parameterIndex, (int) portOfParameterIndex.size())
+        || portOfParameterIndex[(size_t) parameterIndex] < 0)
+        return std::nullopt;
+    return ports::firstParameter + (uint32_t) portOfParameterIndex[(size_t) parameterIndex];
+}
+
 void PluginInstance::audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int parameterIndex)
 {
-    if (juce::isPositiveAndBelow (parameterIndex, (int) portOfParameterIndex.size()))
-        if (const auto port = portOfParameterIndex[(size_t) parameterIndex]; port >= 0)
-            inGesture[(size_t) port].store (true);
+    if (const auto port = controlPortOf (parameterIndex))
+        inGesture[*port - ports::firstParameter].store (true);
 }
 
 void PluginInstance::audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int parameterIndex)
 {
-    if (juce::isPositiveAndBelow (parameterIndex, (int) portOfParameterIndex.size()))
-        if (const auto port = portOfParameterIndex[(size_t) parameterIndex]; port >= 0)
-            inGesture[(size_t) port].store (false);
+    if (const auto port = controlPortOf (parameterIndex))
+        inGesture[*port - ports::firstParameter].store (false);
 }
 
 LV2_State_Status PluginInstance::save (LV2_State_Store_Function store, LV2_State_Handle handle)

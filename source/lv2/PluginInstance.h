@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <optional>
 
 #include "lv2/MessageLoop.h"
 #include "lv2/Ports.h"
@@ -44,6 +45,9 @@ public:
     {
         return lastPortValues[index].load (std::memory_order_relaxed);
     }
+
+    // The control port (its index among all ports) of the processor's parameter `parameterIndex`.
+    std::optional<uint32_t> controlPortOf (int parameterIndex) const noexcept;
 
     // The largest run processed in one piece; longer runs are split.
     int getChunkSize() const noexcept { return chunkSize; }

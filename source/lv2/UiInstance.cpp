@@ -13,12 +13,6 @@ UiInstance::UiInstance (PluginInstance& pluginToShow, const Host& hostFeatures)
     : plugin (pluginToShow), host (hostFeatures)
 {
     auto& processor = plugin.getProcessor();
-    portOfParameterIndex.assign ((size_t) processor.getParameters().size(), ports::count);
-    const auto entries = params::all();
-    for (size_t i = 0; i < entries.size(); ++i)
-        if (auto* parameter = processor.getParameterState().getParameter (entries[i].id))
-            portOfParameterIndex[(size_t) parameter->getParameterIndex()] = ports::firstParameter + (uint32_t) i;
-
     editor.reset (processor.createEditorIfNeeded());
     if (editor == nullptr)
         return;
@@ -36,8 +30,8 @@ UiInstance::UiInstance (PluginInstance& pluginToShow, const Host& hostFeatures)
     requestResize();
     windowhints::publish (*this, *editor);
 
-    // What the host's port lacks is written from the first idle call on: hosts take writes only
-    // once the UI they are creating is in place.
+    // The panel's gestures become touches of the host's ports. What the ports lack is written
+    // from the first idle call on: hosts take writes only once the UI they create is in place.
     processor.addListener (this);
 }
 
@@ -188,8 +182,8 @@ void UiInstance::audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*,
 
 void UiInstance::touch (int parameterIndex, bool grabbed)
 {
-    if (host.touch != nullptr && juce::isPositiveAndBelow (parameterIndex, (int) portOfParameterIndex.size()))
-        if (const auto port = portOfParameterIndex[(size_t) parameterIndex]; port != ports::count)
-            host.touch->touch (host.touch->handle, port, grabbed);
+    if (host.touch != nullptr)
+        if (const auto port = plugin.controlPortOf (parameterIndex))
+            host.touch->touch (host.touch->handle, *port, grabbed);
 }
 } // namespace velmar::lv2

@@ -8,7 +8,6 @@
 
 #include <array>
 #include <optional>
-#include <vector>
 
 #include "lv2/MessageLoop.h"
 #include "lv2/Ports.h"
@@ -66,8 +65,6 @@ private:
     HostDrivenMessageLoop messageLoop; // first: the panel is made on the thread it makes current
     PluginInstance& plugin;
     Host host;
-    std::vector<uint32_t> portOfParameterIndex; // ports::count where a parameter has no port
-
     // Per control port, the value last written and the host's value it was written over: until
     // the host's port changes, the same value is not written again.
     struct Written
