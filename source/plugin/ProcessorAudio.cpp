@@ -114,9 +114,9 @@ velmar::SidechainMonitor::Routing VelmarTwinAudioProcessor::routeSidechain (int 
     return sc;
 }
 
-// The locks on the audio thread are the framework's: its VST3 and LV2 wrappers, and the
-// Standalone application's audio player, hold the processor's callback lock around each call of
-// this. Nothing in the plug-in takes it, and the framework takes it elsewhere only in
+// The locks on the audio thread are the framework's: its VST3 wrapper and the Standalone
+// application's audio player hold the processor's callback lock around each call of this (our
+// LV2 module takes none). Nothing in the plug-in takes it, and the framework takes it elsewhere only in
 // suspendProcessing, which nothing here calls, so in a plug-in host it never makes a block wait.
 // A parameter the host changes with a block is passed to its listeners under the parameter's and
 // the processor's listener locks (two per change), which other threads hold only while adding or
