@@ -53,8 +53,9 @@ native_tests_packages=(
   x11-utils
   # the LV2 bundle's metadata is checked with the LV2 validator (lv2_validate runs sordi's sord_validate)
   lv2-dev sordi
-  # the LV2 bundle is loaded, run and saved through lilv as LV2 hosts do
-  liblilv-dev
+  # the LV2 bundle is loaded, run and saved through lilv as LV2 hosts do, and renders a file
+  # through lv2file
+  liblilv-dev lv2file
   # the package test checks the .deb, the desktop entry and the AppStream metadata as Debian does
   lintian desktop-file-utils appstream
 )
