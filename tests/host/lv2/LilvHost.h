@@ -101,6 +101,10 @@ public:
 
     float& control (const std::string& symbol);
     float control (uint32_t index) const { return controls[index]; }
+    float& control (uint32_t index) { return controls[index]; }
+
+    // The plug-in's own handle, as instance access hands it to a UI.
+    void* handle() const { return lilv_instance_get_handle (instance); }
 
     // Renders `input` (and `sidechain`, silence without one) block by block, each block the next of
     // `blockLengths` (repeated from its start until the input is used up).

@@ -1,9 +1,11 @@
 // The LV2 bundle as an LV2 host meets it, through Debian's lilv the way jalv and Ardour use it:
 // the ports it reads before loading any code, the presets it lists and applies, runs of any
-// length, and state saved and restored through lilv, including a session the 0.9.0 LV2 saved.
+// length, state saved and restored through lilv, including a session the 0.9.0 LV2 saved, and
+// what the panel writes to the host's ports once an X11 host has embedded it.
 // Wherever the plug-in's sound is the question, the answer is the VST3's for the same settings
 // and input, to 1e-6: one plug-in, whichever format a host loads.
 
+#include "HostWindow.h"
 #include "LilvHost.h"
 #include "Vst3Reference.h"
 #include "model/ParameterTable.h"
@@ -11,18 +13,26 @@
 #include <gtest/gtest.h>
 #include <lv2/atom/atom.h>
 #include <lv2/core/lv2.h>
+#include <lv2/instance-access/instance-access.h>
 #include <lv2/port-props/port-props.h>
 #include <lv2/presets/presets.h>
+#include <lv2/ui/ui.h>
 #include <lv2/units/units.h>
 #include <lv2/urid/urid.h>
 
+#include <dlfcn.h>
+
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <set>
+#include <thread>
 
 using namespace velmar::lv2test;
 namespace params = velmar::params;
@@ -125,6 +135,27 @@ struct LilvStateDeleter
     void operator() (LilvState* s) const { lilv_state_free (s); }
 };
 using StatePtr = std::unique_ptr<LilvState, LilvStateDeleter>;
+
+// The saved state in a session folder a host wrote: its one Turtle file besides the manifest.
+std::string stateFileIn (const std::filesystem::path& session)
+{
+    std::string stateFile;
+    for (const auto& f : std::filesystem::directory_iterator (session))
+        if (f.path().extension() == ".ttl" && f.path().filename() != "manifest.ttl")
+            stateFile = f.path().string();
+    return stateFile;
+}
+
+// A fixture's ".expected" lines: a parameter's identifier (or an @attribute), a space, its value.
+std::map<std::string, std::string> expectedValues (const std::filesystem::path& file)
+{
+    std::map<std::string, std::string> expected;
+    std::ifstream lines (file);
+    for (std::string line; std::getline (lines, line);)
+        if (const auto space = line.find (' '); space != std::string::npos)
+            expected[line.substr (0, space)] = line.substr (space + 1);
+    return expected;
+}
 
 // The preset's number from its URI (".../velmar-twin:preset7" is 7), 0 for another URI.
 int presetNumber (const std::string& uri)
@@ -569,17 +600,10 @@ TEST_F (Lv2Host, Release090SessionRestoresItsValues)
     const std::filesystem::path fixtures (VELMAR_FIXTURES_DIR "/0.9.0");
     const auto session = fixtures / "lv2-session";
     ASSERT_TRUE (std::filesystem::is_directory (session)) << session;
-    std::string stateFile;
-    for (const auto& f : std::filesystem::directory_iterator (session))
-        if (f.path().extension() == ".ttl" && f.path().filename() != "manifest.ttl")
-            stateFile = f.path().string();
+    const auto stateFile = stateFileIn (session);
     ASSERT_FALSE (stateFile.empty()) << "no saved state in " << session;
 
-    std::map<std::string, std::string> expected;
-    std::ifstream lines (fixtures / "lv2-session.expected");
-    for (std::string line; std::getline (lines, line);)
-        if (const auto space = line.find (' '); space != std::string::npos)
-            expected[line.substr (0, space)] = line.substr (space + 1);
+    auto expected = expectedValues (fixtures / "lv2-session.expected");
     ASSERT_EQ (expected["power"], "0.000000") << "the session no longer has the power off this test expects";
 
     StatePtr state (lilv_state_new_from_file (host->world(), &host->urids().mapFeature, nullptr, stateFile.c_str()));
@@ -658,6 +682,234 @@ INSTANTIATE_TEST_SUITE_P (Settings, Lv2Sound,
                           ::testing::Values (SoundCase { "DualMonoEverythingMoved", &unlinked, false },
                                              SoundCase { "LinkedKeyedFromTheSideChain", &linkedKeyed, true }),
                           [] (const ::testing::TestParamInfo<SoundCase>& c) { return std::string (c.param.name); });
+
+// ---- The panel ---------------------------------------------------------------------------------
+
+// The panel as an X11 host embeds it, the way jalv does: the UI's descriptor from the binary the
+// bundle names for it, instance access to the running instance, a window of the host's as the
+// parent, and the idle interface. What the panel writes is recorded and lands in the host's port,
+// which the next run reads. The host closes as hosts do: the UI's cleanup, then the plug-in freed,
+// then its own window.
+class Lv2Panel : public Lv2Host
+{
+protected:
+    using Write = std::pair<std::string, float>; // the port's symbol, the value written
+
+    void SetUp() override
+    {
+        const auto* display = std::getenv ("DISPLAY");
+        if (display == nullptr || *display == '\0')
+            GTEST_SKIP() << "no X display to embed the panel in";
+        window = std::make_unique<HostWindow>();
+        ASSERT_TRUE (window->valid()) << "no window on display " << display;
+        lv2 = std::make_unique<Instance> (*host, sampleRate);
+        ASSERT_TRUE (lv2->valid());
+        lv2->render (silence, { blockLength });
+    }
+
+    void TearDown() override
+    {
+        closePanel();
+        lv2.reset();
+        window.reset();
+        if (module != nullptr)
+            dlclose (module);
+    }
+
+    void openPanel()
+    {
+        std::string uiUri, binary, bundle;
+        auto* uis = lilv_plugin_get_uis (plugin());
+        LILV_FOREACH (uis, it, uis)
+        {
+            const auto* ui = lilv_uis_get (uis, it);
+            if (! lilv_ui_is_a (ui, host->uri (LV2_UI__X11UI)))
+                continue;
+            const auto path = [] (const LilvNode* uri) {
+                auto* parsed = lilv_file_uri_parse (lilv_node_as_uri (uri), nullptr);
+                std::string copy = parsed != nullptr ? parsed : "";
+                lilv_free (parsed);
+                return copy;
+            };
+            uiUri = lilv_node_as_uri (lilv_ui_get_uri (ui));
+            binary = path (lilv_ui_get_binary_uri (ui));
+            bundle = path (lilv_ui_get_bundle_uri (ui));
+        }
+        lilv_uis_free (uis);
+        ASSERT_FALSE (binary.empty()) << "the bundle names no X11 UI with a binary";
+
+        // A host offers the UI what it asks for, or does not show it.
+        const std::set<std::string> offered { LV2_URID__map, LV2_INSTANCE_ACCESS_URI, LV2_UI__parent,
+                                              LV2_UI__idleInterface };
+        lilv_world_load_resource (host->world(), host->uri (uiUri));
+        auto* required =
+            lilv_world_find_nodes (host->world(), host->uri (uiUri), host->uri (LV2_CORE__requiredFeature), nullptr);
+        LILV_FOREACH (nodes, it, required)
+        EXPECT_EQ (offered.count (lilv_node_as_uri (lilv_nodes_get (required, it))), 1u)
+            << lilv_node_as_uri (lilv_nodes_get (required, it));
+        lilv_nodes_free (required);
+
+        module = dlopen (binary.c_str(), RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE (module, nullptr) << dlerror();
+        using Entry = const LV2UI_Descriptor* (*) (uint32_t);
+        const auto entry = reinterpret_cast<Entry> (dlsym (module, "lv2ui_descriptor"));
+        ASSERT_NE (entry, nullptr) << binary << " has no lv2ui_descriptor";
+        for (uint32_t i = 0; descriptor == nullptr && entry (i) != nullptr; ++i)
+            if (uiUri == entry (i)->URI)
+                descriptor = entry (i);
+        ASSERT_NE (descriptor, nullptr) << binary << " has no descriptor for " << uiUri;
+
+        const LV2_Feature map { LV2_URID__map, &host->urids().mapFeature },
+            instanceAccess { LV2_INSTANCE_ACCESS_URI, lv2->handle() }, parent { LV2_UI__parent, window->parent() },
+            idleFeature { LV2_UI__idleInterface, nullptr };
+        const LV2_Feature* features[] = { &map, &instanceAccess, &parent, &idleFeature, nullptr };
+        LV2UI_Widget widget = nullptr;
+        ui = descriptor->instantiate (descriptor, pluginUri, bundle.c_str(), written, this, &widget, features);
+        ASSERT_NE (ui, nullptr);
+        EXPECT_NE (widget, nullptr);
+        idle = static_cast<const LV2UI_Idle_Interface*> (descriptor->extension_data (LV2_UI__idleInterface));
+        ASSERT_NE (idle, nullptr);
+    }
+
+    void closePanel()
+    {
+        if (ui != nullptr)
+            descriptor->cleanup (ui);
+        ui = nullptr;
+    }
+
+    // Idle calls and runs in turn, as a host's UI and audio threads make them, until `done` holds
+    // or `limit` has passed. The stereo link polls every 33 ms, so a little time passes each turn.
+    bool driveUntil (const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds (5))
+    {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        for (;;)
+        {
+            EXPECT_EQ (idle->idle (ui), 0) << "the UI asked to be closed";
+            lv2->render (silence, { blockLength });
+            if (done())
+                return true;
+            if (std::chrono::steady_clock::now() >= until)
+                return false;
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
+    }
+
+    // The link polls a few more times meanwhile: time for any write that was still to come.
+    void driveAWhile()
+    {
+        driveUntil ([] { return false; }, std::chrono::milliseconds (200));
+    }
+
+    std::string listed() const
+    {
+        std::string text;
+        for (const auto& [symbol, value] : writes)
+            text += " " + symbol + " = " + plainText (value);
+        return text;
+    }
+
+    static void written (LV2UI_Controller controller, uint32_t port, uint32_t size, uint32_t protocol,
+                         const void* buffer)
+    {
+        auto& self = *static_cast<Lv2Panel*> (controller);
+        if (port >= lilv_plugin_get_num_ports (self.plugin()) || ! self.is (port, LV2_CORE__ControlPort)
+            || ! self.is (port, LV2_CORE__InputPort) || protocol != 0 || size != sizeof (float))
+        {
+            ADD_FAILURE() << "a write of " << size << " bytes in protocol " << protocol << " to port " << port;
+            return;
+        }
+        float value = 0;
+        std::memcpy (&value, buffer, sizeof value);
+        self.writes.emplace_back (self.symbolAt (port), value);
+        self.lv2->control (port) = value;
+    }
+
+    static constexpr uint32_t blockLength = 256;
+    const Stereo silence { std::vector<float> (blockLength), std::vector<float> (blockLength) };
+    std::unique_ptr<HostWindow> window;
+    std::unique_ptr<Instance> lv2;
+    void* module = nullptr;
+    const LV2UI_Descriptor* descriptor = nullptr;
+    LV2UI_Handle ui = nullptr;
+    const LV2UI_Idle_Interface* idle = nullptr;
+    std::vector<Write> writes;
+};
+
+// With the link on, the host moves channel A's threshold; the plug-in mirrors it onto channel B on
+// the message thread, which the panel's idle calls drive while it is open. The host learns B's
+// value from the panel, once, and is never written a value its port already holds.
+TEST_F (Lv2Panel, TellsTheHostWhatTheLinkMirrored)
+{
+    ASSERT_EQ (lv2->control ("link"), 1.0f);
+    ASSERT_NO_FATAL_FAILURE (openPanel());
+    driveAWhile();
+    EXPECT_TRUE (writes.empty()) << "the host's ports already hold every value of a fresh instance:" << listed();
+
+    lv2->control ("threshold_A") = -30;
+    EXPECT_TRUE (driveUntil ([this] { return std::abs (lv2->control ("threshold_B") + 30) < 1e-4f; }))
+        << "threshold_B stays at " << lv2->control ("threshold_B");
+    driveAWhile();
+    ASSERT_EQ (writes.size(), 1u) << listed();
+    EXPECT_EQ (writes[0].first, "threshold_B");
+    EXPECT_NEAR (writes[0].second, -30.0f, 1e-4f);
+    EXPECT_EQ (lv2->control ("threshold_A"), -30.0f);
+
+    // The host closes the panel and the plug-in goes on running.
+    closePanel();
+    lv2->render (silence, { blockLength });
+}
+
+// A session the 0.9.0 LV2 saved holds its values in the plug-in's state alone, so the host's
+// ports keep their defaults when it is restored. Once the panel is open, its writes bring every
+// port to the session's value: each port the session moved is written once, and none it left at
+// its default.
+TEST_F (Lv2Panel, BringsTheHostsPortsToARestoredRelease090Session)
+{
+    const std::filesystem::path fixtures (VELMAR_FIXTURES_DIR "/0.9.0");
+    const auto stateFile = stateFileIn (fixtures / "lv2-session");
+    ASSERT_FALSE (stateFile.empty());
+    const auto expected = expectedValues (fixtures / "lv2-session.expected");
+    StatePtr state (lilv_state_new_from_file (host->world(), &host->urids().mapFeature, nullptr, stateFile.c_str()));
+    ASSERT_NE (state, nullptr);
+    lv2->restore (state.get());
+    lv2->render (silence, { blockLength });
+
+    const auto numPorts = lilv_plugin_get_num_ports (plugin());
+    std::vector<float> defaults (numPorts);
+    lilv_plugin_get_port_ranges_float (plugin(), nullptr, nullptr, defaults.data());
+    std::map<std::string, float> sessionValues, defaultValues;
+    for (const auto& e : params::all())
+    {
+        ASSERT_EQ (expected.count (e.id), 1u) << e.id;
+        sessionValues[e.id] = std::stof (expected.at (e.id));
+        defaultValues[e.id] = defaults[lilv_port_get_index (plugin(), host->port (e.id))];
+    }
+    // The report's six decimals, and a float's last digits after a time's logarithmic mapping.
+    const auto near = [] (float a, float b) { return std::abs (a - b) <= 1e-5f + 1e-6f * std::abs (b); };
+    const auto portsHoldTheSession = [&] {
+        for (const auto& [id, value] : sessionValues)
+            if (! near (lv2->control (id), value))
+                return false;
+        return true;
+    };
+    ASSERT_FALSE (portsHoldTheSession()) << "the session's values are the defaults: nothing for the panel to tell";
+
+    ASSERT_NO_FATAL_FAILURE (openPanel());
+    EXPECT_TRUE (driveUntil (portsHoldTheSession));
+    driveAWhile();
+    std::map<std::string, int> timesWritten;
+    for (const auto& [id, value] : writes)
+        ++timesWritten[id];
+    for (const auto& [id, times] : timesWritten)
+        EXPECT_EQ (sessionValues.count (id), 1u) << "a write to " << id;
+    for (const auto& [id, value] : sessionValues)
+    {
+        SCOPED_TRACE (id);
+        EXPECT_TRUE (near (lv2->control (id), value)) << lv2->control (id) << " against " << value;
+        EXPECT_EQ (timesWritten[id], near (defaultValues[id], value) ? 0 : 1);
+    }
+}
 
 // User presets and the plug-in's settings live below $XDG_CONFIG_HOME; each run gets a private
 // one (and a private home), inherited by the renderer the VST3 runs in.

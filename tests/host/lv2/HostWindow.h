@@ -1,0 +1,26 @@
+#pragma once
+
+// A window of the host's own on its own connection to the X display: what an X11 host hands an
+// embedded UI as its parent. While it lives, X errors are passed over as hosts' toolkits do. Xlib
+// stays inside HostWindow.cpp, so its macros (Bool, Status, None) never meet the tests' code.
+
+namespace velmar::lv2test
+{
+class HostWindow
+{
+public:
+    HostWindow(); // on the display $DISPLAY names; see valid()
+    ~HostWindow();
+    HostWindow (const HostWindow&) = delete;
+    HostWindow& operator= (const HostWindow&) = delete;
+
+    bool valid() const { return window != 0; }
+
+    // The window as ui:parent carries it: its X id in a pointer.
+    void* parent() const;
+
+private:
+    void* display = nullptr;
+    unsigned long window = 0;
+};
+} // namespace velmar::lv2test
