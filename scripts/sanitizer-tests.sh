@@ -51,7 +51,7 @@ build_asan() {
 run_asan() {
   build_asan
   local t0; t0=$(date +%s)
-  xvfb-run -a --server-args="-screen 0 1920x1080x24" \
+  xvfb-run -a --server-args="-screen 0 1920x1080x24 -noreset" \
     ctest --test-dir "$asan_dir" -L '^(unit|concurrency|dsp|host|tools|soak|fuzz)$' --output-on-failure --no-tests=error -j "$jobs"
   elapsed "ASan/UBSan tests" "$t0"
 }

@@ -49,7 +49,9 @@ else
   timed "ARM64: cross-build, package, probes" bash "$root/scripts/arm64-build.sh"
 fi
 
-timed "ctest (native tree)" xvfb-run -a --server-args="-screen 0 1920x1080x24" \
+# The virtual display stays up between test programs (-noreset): by default it resets whenever its
+# last client leaves, and a program that connects meanwhile is turned away.
+timed "ctest (native tree)" xvfb-run -a --server-args="-screen 0 1920x1080x24 -noreset" \
   ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$jobs"
 
 # The same tests again under AddressSanitizer, UndefinedBehaviorSanitizer and ThreadSanitizer,
