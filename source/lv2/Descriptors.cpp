@@ -25,14 +25,13 @@ UiInstance* ui (LV2UI_Handle handle) { return static_cast<UiInstance*> (handle);
 // The scale factor a host passes among its options, if it passes one as a float.
 std::optional<float> scaleFactorIn (const LV2_Options_Option* options, const LV2_URID_Map* map)
 {
-    if (options == nullptr || map == nullptr)
+    if (map == nullptr)
         return std::nullopt;
-    const auto key = map->map (map->handle, LV2_UI__scaleFactor);
-    const auto floatType = map->map (map->handle, LV2_ATOM__Float);
-    for (auto* o = options; o->key != 0 || o->value != nullptr; ++o)
-        if (o->key == key && o->type == floatType && o->size == sizeof (float) && o->value != nullptr)
-            return *static_cast<const float*> (o->value);
-    return std::nullopt;
+    const auto* value = optionValue (options, map->map (map->handle, LV2_UI__scaleFactor),
+                                     map->map (map->handle, LV2_ATOM__Float), sizeof (float));
+    if (value == nullptr)
+        return std::nullopt;
+    return *static_cast<const float*> (value);
 }
 
 const LV2_Descriptor& pluginDescriptor()

@@ -31,11 +31,8 @@ int chunkSizeFor (const LV2_Feature* const* features, LV2_URID_Map* map)
 
     const auto intType = map->map (map->handle, LV2_ATOM__Int);
     const auto lengthOf = [&] (const char* key) {
-        const auto urid = map->map (map->handle, key);
-        for (auto* o = options; o->key != 0 || o->value != nullptr; ++o)
-            if (o->key == urid && o->type == intType && o->size == sizeof (int32_t) && o->value != nullptr)
-                return *static_cast<const int32_t*> (o->value);
-        return 0;
+        const auto* value = optionValue (options, map->map (map->handle, key), intType, sizeof (int32_t));
+        return value != nullptr ? *static_cast<const int32_t*> (value) : 0;
     };
 
     for (const auto* key : { LV2_BUF_SIZE__maxBlockLength, LV2_BUF_SIZE__nominalBlockLength })

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "lv2/Ports.h"
+#include "lv2/Uris.h"
 #include "model/ParameterTable.h"
 #include "presets/FactoryPresets.h"
 
@@ -137,23 +138,20 @@ std::vector<std::pair<std::string, float>> portValues (const FactoryPreset& pres
 }
 } // namespace
 
-std::string presetUri (const Bundle& bundle, int programIndex)
-{
-    return bundle.pluginUri + ":preset" + std::to_string (programIndex + 1);
-}
+std::string presetUri (int programIndex) { return uris::plugin + ":preset" + std::to_string (programIndex + 1); }
 
 std::string manifest (const Bundle& bundle)
 {
     std::ostringstream out;
     out << prefixes;
-    out << iri (bundle.pluginUri) << "\n\ta lv2:Plugin ;\n\tlv2:binary " << fileReference (bundle.binaryFileName)
+    out << iri (uris::plugin) << "\n\ta lv2:Plugin ;\n\tlv2:binary " << fileReference (bundle.binaryFileName)
         << " ;\n\trdfs:seeAlso <dsp.ttl> .\n\n";
-    out << iri (bundle.pluginUri + ":UI") << "\n\ta ui:X11UI ;\n\tlv2:binary " << fileReference (bundle.binaryFileName)
+    out << iri (uris::ui) << "\n\ta ui:X11UI ;\n\tlv2:binary " << fileReference (bundle.binaryFileName)
         << " ;\n\trdfs:seeAlso <ui.ttl> .\n\n";
 
     const auto factory = makeFactoryList();
     for (size_t i = 0; i < factory.size(); ++i)
-        out << iri (presetUri (bundle, (int) i)) << "\n\ta pset:Preset ;\n\tlv2:appliesTo " << iri (bundle.pluginUri)
+        out << iri (presetUri ((int) i)) << "\n\ta pset:Preset ;\n\tlv2:appliesTo " << iri (uris::plugin)
             << " ;\n\trdfs:label " << quoted (factory[i].name.toStdString())
             << " ;\n\trdfs:seeAlso <presets.ttl> .\n\n";
     return out.str();
@@ -162,7 +160,7 @@ std::string manifest (const Bundle& bundle)
 std::string plugin (const Bundle& bundle)
 {
     std::ostringstream out;
-    out << prefixes << "@prefix plug:  <" << bundle.pluginUri << ":> .\n\n";
+    out << prefixes << "@prefix plug:  <" << uris::plugin << ":> .\n\n";
 
     out << "plug:dBu\n\ta units:Unit ;\n\trdfs:label \"decibels relative to 0.775 V\" ;\n"
            "\tunits:symbol \"dBu\" ;\n\tunits:render \"%.1f dBu\" .\n\n";
@@ -175,7 +173,7 @@ std::string plugin (const Bundle& bundle)
         << "plug:output\n\ta pg:OutputGroup , pg:StereoGroup ;\n\tlv2:symbol \"output\" ;\n\tlv2:name \"Output\" ;\n"
            "\tpg:source plug:input .\n\n";
 
-    out << iri (bundle.pluginUri) << "\n\ta lv2:Plugin , lv2:CompressorPlugin , doap:Project ;\n"
+    out << iri (uris::plugin) << "\n\ta lv2:Plugin , lv2:CompressorPlugin , doap:Project ;\n"
         << "\tdoap:name " << quoted (bundle.productName) << " ;\n"
         << "\tdoap:license " << iri (bundle.licenseUri) << " ;\n"
         << "\tdoap:maintainer [\n\t\ta foaf:Person ;\n\t\tfoaf:name " << quoted (bundle.vendorName)
@@ -188,7 +186,7 @@ std::string plugin (const Bundle& bundle)
         << "\tlv2:optionalFeature lv2:hardRTCapable , opts:options ;\n"
         << "\tlv2:extensionData state:interface ;\n"
         << "\topts:supportedOption bufs:maxBlockLength , bufs:nominalBlockLength ;\n"
-        << "\tui:ui " << iri (bundle.pluginUri + ":UI") << " ;\n"
+        << "\tui:ui " << iri (uris::ui) << " ;\n"
         << "\tpg:mainInput plug:input ;\n\tpg:mainOutput plug:output ;\n"
         << "\tlv2:port\n";
 
@@ -240,11 +238,11 @@ std::string plugin (const Bundle& bundle)
     return out.str();
 }
 
-std::string ui (const Bundle& bundle)
+std::string ui()
 {
     std::ostringstream out;
     out << prefixes;
-    out << iri (bundle.pluginUri + ":UI") << "\n"
+    out << iri (uris::ui) << "\n"
         << "\tlv2:requiredFeature ui:idleInterface , ui:parent , urid:map ,\n"
            "\t\t<http://lv2plug.in/ns/ext/instance-access> ;\n"
         << "\tlv2:optionalFeature ui:resize , opts:options ;\n"
@@ -253,18 +251,17 @@ std::string ui (const Bundle& bundle)
     return out.str();
 }
 
-std::string presets (const Bundle& bundle)
+std::string presets()
 {
     std::ostringstream out;
-    const auto programUri = bundle.pluginUri + ":Program";
     out << prefixes;
-    out << iri (programUri) << "\n\ta rdf:Property ;\n\trdfs:label \"Program\" ;\n"
+    out << iri (uris::program) << "\n\ta rdf:Property ;\n\trdfs:label \"Program\" ;\n"
         << "\trdfs:comment \"The index of the factory program a preset recalls.\" ;\n\trdfs:range xsd:int .\n\n";
 
     const auto factory = makeFactoryList();
     for (size_t i = 0; i < factory.size(); ++i)
     {
-        out << iri (presetUri (bundle, (int) i)) << "\n\ta pset:Preset ;\n\tlv2:appliesTo " << iri (bundle.pluginUri)
+        out << iri (presetUri ((int) i)) << "\n\ta pset:Preset ;\n\tlv2:appliesTo " << iri (uris::plugin)
             << " ;\n\trdfs:label " << quoted (factory[i].name.toStdString()) << " ;\n\tlv2:port\n";
         const auto values = portValues (factory[i]);
         for (size_t v = 0; v < values.size(); ++v)
@@ -272,7 +269,7 @@ std::string presets (const Bundle& bundle)
                 << " ]" << (v + 1 < values.size() ? " ,\n" : " ;\n");
         // The program's index too: the plug-in then names the preset on its panel, as it did when
         // its presets carried nothing else.
-        out << "\tstate:state [ " << iri (programUri) << " \"" << i << "\"^^xsd:int ] .\n\n";
+        out << "\tstate:state [ " << iri (uris::program) << " \"" << i << "\"^^xsd:int ] .\n\n";
     }
     return out.str();
 }

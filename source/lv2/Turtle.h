@@ -2,13 +2,13 @@
 
 #include <string>
 
-// The LV2 bundle's Turtle files, written from the parameter table and the factory presets so the
-// description a host reads can never disagree with the code it loads.
+// The LV2 bundle's Turtle files, written from the parameter table, the factory presets and the
+// plug-in's URIs (Uris.h) so the description a host reads can never disagree with the code it
+// loads.
 namespace velmar::lv2::turtle
 {
 struct Bundle
 {
-    std::string pluginUri;
     std::string binaryFileName; // as on disk, e.g. "libVelmar Twin.so"
     std::string productName;
     std::string vendorName;
@@ -21,9 +21,9 @@ struct Bundle
 
 std::string manifest (const Bundle&);
 std::string plugin (const Bundle&); // dsp.ttl: the plug-in and its ports
-std::string ui (const Bundle&);
-std::string presets (const Bundle&);
+std::string ui();
+std::string presets();
 
 // The preset a host's preset menu lists at `programIndex`, as "<plugin URI>:presetN".
-std::string presetUri (const Bundle&, int programIndex);
+std::string presetUri (int programIndex);
 } // namespace velmar::lv2::turtle

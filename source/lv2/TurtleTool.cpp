@@ -16,7 +16,6 @@ int main (int argc, char** argv)
 
     using namespace velmar::lv2;
     turtle::Bundle bundle;
-    bundle.pluginUri = VELMAR_LV2_URI;
     bundle.binaryFileName = argv[2];
     bundle.productName = JucePlugin_Name;
     bundle.vendorName = JucePlugin_Manufacturer;
@@ -31,8 +30,8 @@ int main (int argc, char** argv)
     const std::pair<const char*, std::string> files[] = {
         { "manifest.ttl", turtle::manifest (bundle) },
         { "dsp.ttl", turtle::plugin (bundle) },
-        { "ui.ttl", turtle::ui (bundle) },
-        { "presets.ttl", turtle::presets (bundle) },
+        { "ui.ttl", turtle::ui() },
+        { "presets.ttl", turtle::presets() },
     };
     for (const auto& [name, text] : files)
     {

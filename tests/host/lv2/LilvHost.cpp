@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace velmar::lv2test
@@ -33,6 +34,12 @@ LV2_URID UridMap::map (const std::string& uri)
 const char* UridMap::unmap (LV2_URID urid) const
 {
     return urid >= 1 && urid <= uris.size() ? uris[urid - 1].c_str() : nullptr;
+}
+
+std::string bundleFolder()
+{
+    const auto* fromEnvironment = std::getenv ("VELMAR_LV2_BUNDLE");
+    return fromEnvironment != nullptr ? fromEnvironment : VELMAR_LV2_BUNDLE;
 }
 
 LilvHost::LilvHost (const std::string& bundleFolder) : worldPtr (lilv_world_new())

@@ -46,6 +46,9 @@ private:
     std::deque<std::string> uris; // stable storage: unmap hands out pointers into it
 };
 
+// The bundle under test: $VELMAR_LV2_BUNDLE, else the one the build made.
+std::string bundleFolder();
+
 // A lilv world that knows the bundle under test and nothing else installed on the machine.
 class LilvHost
 {

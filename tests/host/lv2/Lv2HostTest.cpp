@@ -44,12 +44,6 @@ const std::string pluginKey = std::string (pluginUri) + ":";
 // lv2core names it; the headers Debian 12 ships have no constant for it yet.
 constexpr const char* isSideChain = LV2_CORE_PREFIX "isSideChain";
 
-std::string bundleFolder()
-{
-    const auto* fromEnvironment = std::getenv ("VELMAR_LV2_BUNDLE");
-    return fromEnvironment != nullptr ? fromEnvironment : VELMAR_LV2_BUNDLE;
-}
-
 // Seeded noise whose level steps every 0.2 s through silence, the gate's region, the knee and
 // near full scale, the right channel out of step with the left, so that thresholds, gate, timing
 // and the link all leave their mark on the output.

@@ -16,12 +16,6 @@ namespace velmar::lv2test
 {
 namespace
 {
-std::string bundleFolder()
-{
-    const auto* fromEnvironment = std::getenv ("VELMAR_LV2_BUNDLE");
-    return fromEnvironment != nullptr ? fromEnvironment : VELMAR_LV2_BUNDLE;
-}
-
 // Two seconds of a tone that steps between loud and quiet, each channel its own pitch.
 Stereo steppedTones()
 {
