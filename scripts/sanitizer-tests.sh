@@ -56,42 +56,59 @@ run_asan() {
   elapsed "ASan/UBSan tests" "$t0"
 }
 
+# One libFuzzer target from its seeds and past findings; its report goes to stdout, which the
+# caller keeps apart from the other targets'.
+fuzz_target() { # name, inputs to run
+  local name="$1" t0 bin work seeds=() dict=() budget=()
+  if [ -n "${VELMAR_FUZZ_SECONDS:-}" ]; then
+    budget=(-max_total_time="$VELMAR_FUZZ_SECONDS")
+  else
+    budget=(-seed=1 -runs="$2")
+  fi
+  t0=$(date +%s)
+  bin="$asan_dir/tests/fuzz/velmar_fuzz_${name//-/_}"
+  work="$(mktemp -d "${TMPDIR:-/tmp}/velmar-fuzz-$name.XXXXXX")"
+  mkdir "$work/corpus"
+  seeds=("$root/tests/fuzz/corpus/$name")
+  [ -d "$root/tests/fuzz/regressions/$name" ] && seeds+=("$root/tests/fuzz/regressions/$name")
+  [ "$name" = render-args ] || dict=("-dict=$root/tests/fuzz/xml.dict")
+  # The first folder collects what the run discovers; the seed folders are only read.
+  if "$bin" "${budget[@]}" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+       -artifact_prefix="$work/" "${dict[@]}" "$work/corpus" "${seeds[@]}" > "$work/log" 2>&1; then
+    grep -E '^(Done|stat::number_of_executed_units|stat::peak_rss_mb)' "$work/log" | tr '\n' ' '
+    echo
+    rm -rf "$work"
+    elapsed "fuzzing $name" "$t0"
+  else
+    local keep="$asan_dir/fuzz-findings/$name"
+    mkdir -p "$keep"
+    cp "$work"/crash-* "$work"/leak-* "$work"/timeout-* "$work"/oom-* "$keep"/ 2>/dev/null || true
+    tail -n 60 "$work/log"
+    echo "sanitizers: fuzz target $name failed; inputs kept in $keep, log in $work/log"
+    elapsed "fuzzing $name" "$t0"
+    return 1
+  fi
+}
+
 run_fuzz() {
   [ -x "$asan_dir/tests/fuzz/velmar_fuzz_state" ] || build_asan
-  local failed=0 name
-  # Inputs per target for about half a minute each on two cores. Longer exploration is for
-  # developers: VELMAR_FUZZ_SECONDS.
+  # Inputs per target for about half a minute each on one core. Longer exploration is for
+  # developers: VELMAR_FUZZ_SECONDS. Each target runs on one core, so as many run at once as the
+  # machine has cores; each one's report is printed whole when it ends.
   local -A runs=([state]=5000 [presets]=4000 [render-args]=125000 [render-files]=20000)
+  local name failed=0 reports pids=() names=() i
+  reports="$(mktemp -d "${TMPDIR:-/tmp}/velmar-fuzz-reports.XXXXXX")"
   for name in state presets render-args render-files; do
-    local t0 bin work seeds=() dict=() budget=()
-    if [ -n "${VELMAR_FUZZ_SECONDS:-}" ]; then
-      budget=(-max_total_time="$VELMAR_FUZZ_SECONDS")
-    else
-      budget=(-seed=1 -runs="${runs[$name]}")
-    fi
-    t0=$(date +%s)
-    bin="$asan_dir/tests/fuzz/velmar_fuzz_${name//-/_}"
-    work="$(mktemp -d "${TMPDIR:-/tmp}/velmar-fuzz-$name.XXXXXX")"
-    mkdir "$work/corpus"
-    seeds=("$root/tests/fuzz/corpus/$name")
-    [ -d "$root/tests/fuzz/regressions/$name" ] && seeds+=("$root/tests/fuzz/regressions/$name")
-    [ "$name" = render-args ] || dict=("-dict=$root/tests/fuzz/xml.dict")
-    # The first folder collects what the run discovers; the seed folders are only read.
-    if "$bin" "${budget[@]}" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-         -artifact_prefix="$work/" "${dict[@]}" "$work/corpus" "${seeds[@]}" > "$work/log" 2>&1; then
-      grep -E '^(Done|stat::number_of_executed_units|stat::peak_rss_mb)' "$work/log" | tr '\n' ' '
-      echo
-      rm -rf "$work"
-    else
-      failed=1
-      local keep="$asan_dir/fuzz-findings/$name"
-      mkdir -p "$keep"
-      cp "$work"/crash-* "$work"/leak-* "$work"/timeout-* "$work"/oom-* "$keep"/ 2>/dev/null || true
-      tail -n 60 "$work/log"
-      echo "sanitizers: fuzz target $name failed; inputs kept in $keep, log in $work/log"
-    fi
-    elapsed "fuzzing $name" "$t0"
+    while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
+    fuzz_target "$name" "${runs[$name]}" > "$reports/$name" 2>&1 &
+    pids+=($!)
+    names+=("$name")
   done
+  for i in "${!pids[@]}"; do
+    wait "${pids[$i]}" || failed=1
+    cat "$reports/${names[$i]}"
+  done
+  rm -rf "$reports"
   return "$failed"
 }
 

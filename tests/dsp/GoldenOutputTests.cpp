@@ -116,7 +116,7 @@ std::vector<float> hits (int period, int offset, double hz, double peak, double 
     return v;
 }
 
-enum class Layout
+enum class GoldenLayout
 {
     mono,
     stereo,
@@ -126,7 +126,7 @@ enum class Layout
 struct Case
 {
     const Preset* preset;
-    Layout layout;
+    GoldenLayout layout;
 };
 
 std::string nameOf (const Case& c)
@@ -141,11 +141,11 @@ Outcome render (const Case& c)
 {
     Session s;
     s.sampleRate = fs;
-    s.numChannels = c.layout == Layout::mono ? 1 : 2;
+    s.numChannels = c.layout == GoldenLayout::mono ? 1 : 2;
     s.linked = c.preset->link;
     s.main[0] = hits (6000, 32, 110.0, 0.5, 0.9986, 1);
     s.main[1] = hits (6000, 3032, 330.0, 0.35, 0.9993, 2);
-    if (c.layout == Layout::stereoSideChain)
+    if (c.layout == GoldenLayout::stereoSideChain)
     {
         s.keys = KeySource::external;
         s.keyFirst = hits (6000, 0, 55.0, 0.7, 0.999, 3);
@@ -187,7 +187,7 @@ TEST_P (GoldenOutputTest, MatchesTheStoredSamples)
 {
     const Case& c = GetParam();
     const auto name = nameOf (c);
-    const int numChannels = c.layout == Layout::mono ? 1 : 2;
+    const int numChannels = c.layout == GoldenLayout::mono ? 1 : 2;
     const auto out = render (c);
 
     const char* printSwitch = std::getenv ("VELMAR_PRINT_GOLDEN");
@@ -227,7 +227,7 @@ std::vector<Case> allCases()
 {
     std::vector<Case> cases;
     for (const auto& p : presets)
-        for (const Layout layout : { Layout::mono, Layout::stereo, Layout::stereoSideChain })
+        for (const GoldenLayout layout : { GoldenLayout::mono, GoldenLayout::stereo, GoldenLayout::stereoSideChain })
             cases.push_back ({ &p, layout });
     return cases;
 }
