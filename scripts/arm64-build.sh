@@ -101,16 +101,18 @@ probe_bundles() { # which copy, VST3 module, LV2 bundle
   fi
   elapsed "$1 VST3 and LV2 loading and processing under qemu" "$t0"
 }
-probe_bundles built "$vst3" "$lv2"
+# The DSP tests under the emulator take minutes on one core, so they are split into one shard per
+# core (gtest's own sharding), run beside the probes and the package's checks and reported at the
+# end.
+dsp_t0=$(date +%s)
+dsp_shards=()
+for ((shard = 0; shard < jobs; shard++)); do
+  GTEST_TOTAL_SHARDS="$jobs" GTEST_SHARD_INDEX="$shard" timeout 1800 "${emulate[@]}" \
+    "$build/tests/arm64/velmar_dsp_tests" --gtest_brief=1 > "$build/dsp-tests-qemu-$shard.log" 2>&1 &
+  dsp_shards+=($!)
+done
 
-t0=$(date +%s)
-if timeout 1800 "${emulate[@]}" "$build/tests/arm64/velmar_dsp_tests" --gtest_brief=1 > "$build/dsp-tests-qemu.log" 2>&1; then
-  echo "arm64: DSP tests under qemu: $(grep -E '^\[  PASSED  \]' "$build/dsp-tests-qemu.log" | tr -s ' ')"
-else
-  cat "$build/dsp-tests-qemu.log"
-  fail "DSP tests under qemu"
-fi
-elapsed "DSP tests under qemu" "$t0"
+probe_bundles built "$vst3" "$lv2"
 
 # The .deb, made by the x86-64 package's own CPack rules (which name the architecture for a
 # cross-built tree), unpacked into a scratch root: every program and module in it is AArch64, the
@@ -159,6 +161,17 @@ else
   fi
 fi
 elapsed "arm64 .deb and its checks" "$t0"
+
+for shard in "${!dsp_shards[@]}"; do
+  log="$build/dsp-tests-qemu-$shard.log"
+  if wait "${dsp_shards[$shard]}"; then
+    echo "arm64: DSP tests under qemu, shard $((shard + 1)) of $jobs: $(grep -E '^\[  PASSED  \]' "$log" | tr -s ' ')"
+  else
+    cat "$log"
+    fail "DSP tests under qemu, shard $((shard + 1)) of $jobs"
+  fi
+done
+elapsed "DSP tests under qemu" "$dsp_t0"
 
 elapsed "ARM64 stage" "$started"
 exit "$failed"

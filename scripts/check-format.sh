@@ -12,13 +12,13 @@ else
   mapfile -t files < <(git ls-files -- '*.cpp' '*.h' | grep -v '^tests/fuzz/corpus/')
 fi
 
+# A few files per clang-format run, on every core; the names of the files that differ come back.
+# shellcheck disable=SC2016  # expanded by the inner shell
+check='for f; do [ ! -f "$f" ] || clang-format --style=file "$f" | cmp -s - "$f" || echo "$f"; done'
 unformatted=()
-for f in "${files[@]}"; do
-  [ -f "$f" ] || continue
-  if ! clang-format --style=file "$f" | cmp -s - "$f"; then
-    unformatted+=("$f")
-  fi
-done
+if [ ${#files[@]} -gt 0 ]; then
+  mapfile -t unformatted < <(printf '%s\0' "${files[@]}" | xargs -0 -n 16 -P "$(nproc)" sh -c "$check" sh | sort)
+fi
 
 if [ ${#unformatted[@]} -gt 0 ]; then
   echo "format: ${#unformatted[@]} of ${#files[@]} files differ from .clang-format:"
