@@ -6,7 +6,7 @@
 # clone; each source stays a file of its own that must compile alone, which a tree configured with
 # -DVELMAR_BATCHED_BUILD=OFF checks.
 #
-#   velmar_add_batched_sources(target [BATCH_SIZE n] SOURCES file...)
+#   velmar_add_batched_sources(target SOURCES file...)
 #
 # A batch shares one scope: two sources of a batch may not both define a helper of the same name
 # at namespace scope, even in anonymous namespaces. Files that must not share one (those that see
@@ -14,18 +14,16 @@
 option(VELMAR_BATCHED_BUILD "Compile a target's sources a few per compiler run" ON)
 
 function(velmar_add_batched_sources target)
-    cmake_parse_arguments(ARG "" "BATCH_SIZE" "SOURCES" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "SOURCES" ${ARGN})
     if(NOT VELMAR_BATCHED_BUILD)
         target_sources(${target} PRIVATE ${ARG_SOURCES})
         return()
     endif()
-    if(NOT ARG_BATCH_SIZE)
-        set(ARG_BATCH_SIZE 5)
-    endif()
 
-    # Batches of even size, as few as the size allows, so the two halves of a build end together.
+    # At most five sources a batch, in batches of even size, so that a target's batches keep both
+    # cores busy and end together.
     list(LENGTH ARG_SOURCES count)
-    math(EXPR batches "(${count} + ${ARG_BATCH_SIZE} - 1) / ${ARG_BATCH_SIZE}")
+    math(EXPR batches "(${count} + 4) / 5")
     set(folder ${CMAKE_CURRENT_BINARY_DIR}/${target}_batches)
     set(batch_files "")
     set(index 0)

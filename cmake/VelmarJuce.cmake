@@ -50,10 +50,14 @@ function(velmar_compile_framework_base_once plugin_target)
     set(modules juce_core juce_events juce_data_structures juce_graphics juce_gui_basics juce_gui_extra
         juce_audio_basics)
     set(sources "")
+    set(gui_sources "")
     set(system_libraries "")
     foreach(module IN LISTS modules)
         get_target_property(module_sources ${module} INTERFACE_SOURCES)
         list(APPEND sources ${module_sources})
+        if(module MATCHES "^juce_gui_")
+            list(APPEND gui_sources ${module_sources})
+        endif()
         set_target_properties(${module} PROPERTIES INTERFACE_SOURCES "")
         get_target_property(module_libraries ${module} INTERFACE_LINK_LIBRARIES)
         list(REMOVE_ITEM module_libraries ${modules})
@@ -74,6 +78,13 @@ function(velmar_compile_framework_base_once plugin_target)
     target_compile_options(velmar_juce_base PRIVATE $<TARGET_PROPERTY:${plugin_target},COMPILE_OPTIONS>)
     target_compile_features(velmar_juce_base PRIVATE cxx_std_17)
     set_target_properties(velmar_juce_base PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+    if(VELMAR_SANITIZERS)
+        # In an instrumented tree the GUI modules, the slowest of all to compile there, build
+        # without optimisation in less than half the time and are checked as closely as at -O1.
+        # The rest stays at the tree's -O1: the fuzz targets and tests run through juce_core's
+        # parsers and audio buffers three times slower without it.
+        set_source_files_properties(${gui_sources} PROPERTIES COMPILE_OPTIONS -O0)
+    endif()
     # First among juce_core's libraries, so the system libraries its objects use come after it.
     get_target_property(core_libraries juce_core INTERFACE_LINK_LIBRARIES)
     set_target_properties(juce_core PROPERTIES INTERFACE_LINK_LIBRARIES "velmar_juce_base;${core_libraries}")

@@ -4,12 +4,12 @@
 #   asan  build-asan, AddressSanitizer + UndefinedBehaviorSanitizer: the unit, DSP, host-level,
 #         renderer, soak and fuzz-replay tests (the host-level tests load the bundle built there)
 #   fuzz  the same tree: each libFuzzer target from its seed corpus and past findings, for a fixed
-#         number of inputs from a fixed seed (about half a minute each, two minutes in all; the
-#         fuzz label's tests replay the corpora and past findings in full), so the run's length
-#         does not depend on the machine's load (its path still varies a little between runs, so
-#         findings are kept in build-asan/fuzz-findings to replay); VELMAR_FUZZ_SECONDS=N explores for
-#         N seconds per target from a random seed instead. New inputs go to a scratch folder,
-#         never into the repository
+#         number of inputs from a fixed seed (about half a minute of one core each, one target per
+#         core at a time; the fuzz label's tests replay the corpora and past findings in full), so
+#         the run's length does not depend on the machine's load (its path still varies a little
+#         between runs, so findings are kept in build-asan/fuzz-findings to replay);
+#         VELMAR_FUZZ_SECONDS=N explores for N seconds per target from a random seed instead. New
+#         inputs go to a scratch folder, never into the repository
 #   tsan  build-tsan, ThreadSanitizer: the concurrency tests
 #
 # Usage: scripts/sanitizer-tests.sh [asan|fuzz|tsan ...]   (no argument: all three, in that order)
@@ -94,11 +94,11 @@ run_fuzz() {
   [ -x "$asan_dir/tests/fuzz/velmar_fuzz_state" ] || build_asan
   # Inputs per target for about half a minute each on one core. Longer exploration is for
   # developers: VELMAR_FUZZ_SECONDS. Each target runs on one core, so as many run at once as the
-  # machine has cores; each one's report is printed whole when it ends.
+  # machine has cores, the longest first; each one's report is printed whole when it ends.
   local -A runs=([state]=5000 [presets]=4000 [render-args]=125000 [render-files]=20000)
   local name failed=0 reports pids=() names=() i
   reports="$(mktemp -d "${TMPDIR:-/tmp}/velmar-fuzz-reports.XXXXXX")"
-  for name in state presets render-args render-files; do
+  for name in render-args state presets render-files; do
     while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
     fuzz_target "$name" "${runs[$name]}" > "$reports/$name" 2>&1 &
     pids+=($!)
