@@ -206,31 +206,42 @@ void expectWithinTolerance (const Deviation& d)
     EXPECT_LE (d.gateGain, gateGainTolerance);
 }
 
-TEST (FastEngine, MatchesTheModelForEverySwitchCombination)
+// One test per sample rate, the longest of the suite, so that a parallel run (ctest, or the
+// sharded run under emulation) spreads them over the cores.
+class FastEngineAtEachSampleRate : public ::testing::TestWithParam<int>
+{};
+
+TEST_P (FastEngineAtEachSampleRate, MatchesTheModelForEverySwitchCombination)
 {
+    constexpr double sampleRates[] = { 44100.0, 48000.0, 96000.0, 192000.0 };
+    constexpr std::uint32_t scenariosPerRate = 3 * 4 * 2 * 2 * 3;
+    const auto rateIndex = static_cast<std::uint32_t> (GetParam());
+    const double fs = sampleRates[rateIndex];
     Deviation worst;
-    std::uint32_t seed = 1;
-    for (const double fs : { 44100.0, 48000.0, 96000.0, 192000.0 })
-        for (const Layout layout : { Layout::mono, Layout::stereo, Layout::linked })
-            for (const Keys keys : { Keys::own, Keys::externalMono, Keys::externalStereo, Keys::silent })
-                for (const bool peak : { true, false })
-                    for (const float knee : { 0.0f, 6.0f })
-                        for (const float slope : { 0.0f, 0.5f, 1.0f })
-                        {
-                            const Scenario sc { fs, layout, keys, peak, knee, slope, 0.5, seed++ };
-                            SCOPED_TRACE (describe (sc));
-                            const auto d = compareEngines (sc);
-                            expectWithinTolerance (d);
-                            worst.raise (worst.output, d.output);
-                            worst.raise (worst.grMax, d.grMax);
-                            worst.raise (worst.envelope, d.envelope);
-                            worst.raise (worst.gateGain, d.gateGain);
-                            if (::testing::Test::HasFailure())
-                                return;
-                        }
-    std::printf ("[ worst    ] output %.3g, grMax %.3g dB, envelope %.3g dB, gate gain %.3g\n", worst.output,
+    // Every scenario keeps the seed it has always had, numbered on across the rates in turn.
+    std::uint32_t seed = 1 + rateIndex * scenariosPerRate;
+    for (const Layout layout : { Layout::mono, Layout::stereo, Layout::linked })
+        for (const Keys keys : { Keys::own, Keys::externalMono, Keys::externalStereo, Keys::silent })
+            for (const bool peak : { true, false })
+                for (const float knee : { 0.0f, 6.0f })
+                    for (const float slope : { 0.0f, 0.5f, 1.0f })
+                    {
+                        const Scenario sc { fs, layout, keys, peak, knee, slope, 0.5, seed++ };
+                        SCOPED_TRACE (describe (sc));
+                        const auto d = compareEngines (sc);
+                        expectWithinTolerance (d);
+                        worst.raise (worst.output, d.output);
+                        worst.raise (worst.grMax, d.grMax);
+                        worst.raise (worst.envelope, d.envelope);
+                        worst.raise (worst.gateGain, d.gateGain);
+                        if (::testing::Test::HasFailure())
+                            return;
+                    }
+    std::printf ("[ worst    ] %g Hz: output %.3g, grMax %.3g dB, envelope %.3g dB, gate gain %.3g\n", fs, worst.output,
                  worst.grMax, worst.envelope, worst.gateGain);
 }
+
+INSTANTIATE_TEST_SUITE_P (FastEngine, FastEngineAtEachSampleRate, ::testing::Range (0, 4));
 
 TEST (FastEngine, MatchesTheModelOverLongProgramme)
 {
