@@ -73,21 +73,22 @@ fuzz_target() { # name, inputs to run
   [ -d "$root/tests/fuzz/regressions/$name" ] && seeds+=("$root/tests/fuzz/regressions/$name")
   [ "$name" = render-args ] || dict=("-dict=$root/tests/fuzz/xml.dict")
   # The first folder collects what the run discovers; the seed folders are only read.
-  if "$bin" "${budget[@]}" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-       -artifact_prefix="$work/" "${dict[@]}" "$work/corpus" "${seeds[@]}" > "$work/log" 2>&1; then
+  local rc=0
+  "$bin" "${budget[@]}" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+    -artifact_prefix="$work/" "${dict[@]}" "$work/corpus" "${seeds[@]}" > "$work/log" 2>&1 || rc=$?
+  if [ "$rc" -eq 0 ]; then
     grep -E '^(Done|stat::number_of_executed_units|stat::peak_rss_mb)' "$work/log" | tr '\n' ' '
     echo
     rm -rf "$work"
-    elapsed "fuzzing $name" "$t0"
   else
     local keep="$asan_dir/fuzz-findings/$name"
     mkdir -p "$keep"
     cp "$work"/crash-* "$work"/leak-* "$work"/timeout-* "$work"/oom-* "$keep"/ 2>/dev/null || true
     tail -n 60 "$work/log"
     echo "sanitizers: fuzz target $name failed; inputs kept in $keep, log in $work/log"
-    elapsed "fuzzing $name" "$t0"
-    return 1
   fi
+  elapsed "fuzzing $name" "$t0"
+  return "$rc"
 }
 
 run_fuzz() {
