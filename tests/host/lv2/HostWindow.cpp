@@ -2,9 +2,7 @@
 
 #include <X11/Xlib.h>
 
-#include <chrono>
 #include <cstdint>
-#include <thread>
 
 namespace velmar::lv2test
 {
@@ -15,12 +13,9 @@ XErrorHandler previousHandler = nullptr;
 
 HostWindow::HostWindow()
 {
-    // A server resets when its last client leaves, and refuses connections meanwhile: the
-    // previous test's panel may just have closed the last one.
-    Display* connection = nullptr;
-    for (int attempt = 0; attempt < 200 && connection == nullptr; ++attempt)
-        if ((connection = XOpenDisplay (nullptr)) == nullptr)
-            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    // The test runs keep the virtual display up between clients (Xvfb -noreset), so a connection
+    // is there to be had even when the previous test's panel has just closed the last one.
+    auto* connection = XOpenDisplay (nullptr);
     if (connection == nullptr)
         return;
     display = connection;
