@@ -6,6 +6,7 @@
 #include <string>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 // Every state blob and preset file reaches the framework's XML parser through these guards.
 // What the plug-in writes must pass them unchanged; the shapes that hang or overrun the parser
