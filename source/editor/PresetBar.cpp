@@ -300,8 +300,7 @@ void PresetBar::timerCallback()
 //==============================================================================
 PresetMenuModel PresetBar::createMenuModel() const
 {
-    const auto& entries = manager.getEntries();
-    return PresetMenuModel (entries, manager.getCurrent(), manager.getList().folderProblem());
+    return PresetMenuModel (manager.getEntries(), manager.getCurrent(), manager.getList().folderProblem());
 }
 
 juce::PopupMenu PresetBar::createMenu() const
