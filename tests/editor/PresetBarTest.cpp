@@ -132,7 +132,7 @@ class PresetBarTest : public ::testing::Test
 {
 protected:
     ScopedQuietXErrors quietXErrors;
-    velmar::test::ScopedConfigHome home; // before the processor, which lists the folder
+    velmar::test::ScopedConfigHome home; // before the processor, which resolves the folder
     velmar::VelmarTwinAudioProcessor processor;
     velmar::PresetManager& presets = processor.getPresetManager();
     std::unique_ptr<PresetBar> bar = std::make_unique<PresetBar> (presets);

@@ -22,7 +22,7 @@ constexpr int numFactory = 31;
 class PresetManagerTest : public ::testing::Test
 {
 protected:
-    velmar::test::ScopedConfigHome home; // before the processor, which lists the folder
+    velmar::test::ScopedConfigHome home; // before the processor, which resolves the folder
     velmar::VelmarTwinAudioProcessor processor;
     velmar::PresetManager& presets = processor.getPresetManager();
 
