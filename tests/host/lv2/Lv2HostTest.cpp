@@ -275,7 +275,8 @@ TEST_F (Lv2Host, ControlPortsFollowTheParameterTable)
         EXPECT_EQ (unitOf (index), r.isSwitch ? "" : e.spec->unit);
     }
 
-    // The two marks a host shows on a knob's travel: the gate's "Off" and the ratio's limit.
+    // The marks a host shows on a knob's travel: the gate's "Off", and the ratios along the ratio
+    // knob's, whose port holds a bare position (0.5 is 4:1) that hosts would show as it is.
     const auto scalePoints = [this] (const std::string& symbol) {
         std::map<float, std::string> points;
         const auto* port = host->port (symbol);
@@ -297,9 +298,13 @@ TEST_F (Lv2Host, ControlPortsFollowTheParameterTable)
         EXPECT_EQ (gate.size(), 1u);
         const auto off = params::channel[velmar::ids::gate].range.min;
         EXPECT_EQ (gate.count (off) > 0 ? gate.at (off) : "", "Off");
-        const auto ratio = scalePoints (std::string ("ratio") + channel);
-        EXPECT_EQ (ratio.size(), 1u);
-        EXPECT_EQ (ratio.count (params::channel[velmar::ids::ratio].range.max), 1u);
+        const auto marks = scalePoints (std::string ("ratio") + channel);
+        std::vector<std::string> ratios;
+        for (const auto& [position, label] : marks)
+            ratios.push_back (label);
+        EXPECT_EQ (ratios, (std::vector<std::string> { "1:1", "1.5:1", "2:1", "4:1", "8:1", "20:1", "\xe2\x88\x9e:1" }));
+        EXPECT_EQ (marks.count (0.5f) > 0 ? marks.at (0.5f) : "", "4:1");
+        EXPECT_EQ (marks.count (params::channel[velmar::ids::ratio].range.max), 1u);
     }
 }
 
