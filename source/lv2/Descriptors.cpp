@@ -42,8 +42,9 @@ const LV2_Descriptor& pluginDescriptor()
         [] (const LV2_Descriptor*, double sampleRate, const char*, const LV2_Feature* const* features) -> LV2_Handle {
             if (featureData (features, LV2_URID__map) == nullptr)
             {
-                reportToHost (features, "the host offers no URID map (" LV2_URID__map "), which the plug-in needs "
-                                        "to start; it is not loaded.");
+                reportToHost (features,
+                              "the host offers no URID map (" LV2_URID__map "), which the plug-in needs "
+                              "to start; it is not loaded.");
                 return nullptr;
             }
             return new PluginInstance (sampleRate, features);
@@ -79,11 +80,12 @@ const LV2UI_Descriptor& uiDescriptor()
                 return nullptr;
             if (instance == nullptr || parent == nullptr)
             {
-                reportToHost (features, instance == nullptr
-                                            ? "the host gives the panel no access to the plug-in (" LV2_INSTANCE_ACCESS_URI
-                                              "), so it cannot open; the host's own controls still work."
-                                            : "the host gives the panel no window to open in (" LV2_UI__parent
-                                              "); the host's own controls still work.");
+                reportToHost (features,
+                              instance == nullptr
+                                  ? "the host gives the panel no access to the plug-in (" LV2_INSTANCE_ACCESS_URI
+                                    "), so it cannot open; the host's own controls still work."
+                                  : "the host gives the panel no window to open in (" LV2_UI__parent
+                                    "); the host's own controls still work.");
                 return nullptr;
             }
 

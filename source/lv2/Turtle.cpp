@@ -99,8 +99,13 @@ std::vector<std::pair<std::string, float>> scalePoints (const params::Spec& spec
         // The ratio's port is the knob's position, which a host showing only port values would
         // show as a bare number: the panel's marks name the ratios along its travel.
         static const std::pair<const char*, float> marks[] = {
-            { "1:1", 1.0f }, { "1.5:1", 1.5f }, { "2:1", 2.0f },   { "4:1", 4.0f },
-            { "8:1", 8.0f }, { "20:1", 20.0f }, { "\xe2\x88\x9e:1", laws::infiniteRatio },
+            { "1:1", 1.0f },
+            { "1.5:1", 1.5f },
+            { "2:1", 2.0f },
+            { "4:1", 4.0f },
+            { "8:1", 8.0f },
+            { "20:1", 20.0f },
+            { "\xe2\x88\x9e:1", laws::infiniteRatio },
         };
         std::vector<std::pair<std::string, float>> points;
         for (const auto& [label, ratio] : marks)

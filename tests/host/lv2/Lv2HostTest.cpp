@@ -30,6 +30,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <random>
 #include <set>
 #include <thread>
@@ -302,7 +303,8 @@ TEST_F (Lv2Host, ControlPortsFollowTheParameterTable)
         std::vector<std::string> ratios;
         for (const auto& [position, label] : marks)
             ratios.push_back (label);
-        EXPECT_EQ (ratios, (std::vector<std::string> { "1:1", "1.5:1", "2:1", "4:1", "8:1", "20:1", "\xe2\x88\x9e:1" }));
+        EXPECT_EQ (ratios,
+                   (std::vector<std::string> { "1:1", "1.5:1", "2:1", "4:1", "8:1", "20:1", "\xe2\x88\x9e:1" }));
         EXPECT_EQ (marks.count (0.5f) > 0 ? marks.at (0.5f) : "", "4:1");
         EXPECT_EQ (marks.count (params::channel[velmar::ids::ratio].range.max), 1u);
     }
@@ -588,6 +590,49 @@ TEST_F (Lv2Host, StateRoundTripThroughAFreshInstance)
     EXPECT_LE (maxDifference (restored.render (input, { 512 }, &key), direct.render (input, { 512 }, &key)), 1e-6f);
 }
 
+// Automation holds threshold_A at its value through whatever else the host does meanwhile: a
+// factory preset applied through the host's preset path (which sets the port to the preset's
+// value before the automation sets it back), a saved session restored. The host's port is the
+// truth, so the runs after it sound like an instance whose ports held those values all along.
+TEST_F (Lv2Host, APortTheHostHoldsWinsOverARestoredPresetOrSession)
+{
+    constexpr float held = -40.0f;
+    ScratchFolder scratch;
+    Instance saver (*host, sampleRate);
+    ASSERT_TRUE (saver.valid());
+    saver.control ("threshold_A") = -16;
+    saver.control ("ratio_A") = 1;
+    saver.render (testSignal (61, 0.1), { 256 });
+    const StatePtr session (saver.saveState (scratch.path()));
+
+    StatePtr vocalLeveller;
+    for (int n = 1; n <= 31 && vocalLeveller == nullptr; ++n)
+        if (auto preset = presetState (n); std::string (lilv_state_get_label (preset.get())) == "Vocal Leveller")
+            vocalLeveller = std::move (preset);
+
+    for (const auto& [name, state] :
+         { std::pair { "preset", vocalLeveller.get() }, std::pair { "session", session.get() } })
+    {
+        SCOPED_TRACE (name);
+        ASSERT_NE (state, nullptr);
+        Instance lv2 (*host, sampleRate), direct (*host, sampleRate);
+        ASSERT_TRUE (lv2.valid() && direct.valid());
+        const auto before = testSignal (62, 0.2), input = testSignal (63);
+        for (auto* instance : { &lv2, &direct })
+        {
+            instance->control ("threshold_A") = held;
+            instance->render (before, { 256 });
+        }
+
+        lv2.restore (state);
+        ASSERT_NE (lv2.control ("threshold_A"), held) << "the state leaves the port where it was";
+        lv2.control ("threshold_A") = held;
+        for (const auto& e : params::all())
+            direct.control (e.id) = lv2.control (e.id);
+        EXPECT_LE (maxDifference (lv2.render (input, { 512 }), direct.render (input, { 512 })), 1e-6f);
+    }
+}
+
 // A session the 0.9.0 LV2 saved: the framework's base64 plug-in state, and no port of ours.
 // Restored before the first run, as hosts restore a session, the plug-in takes that version's
 // values, which its ports cannot show: a save afterwards names the user preset, the audio passes
@@ -768,6 +813,23 @@ protected:
         EXPECT_NE (widget, nullptr);
         idle = static_cast<const LV2UI_Idle_Interface*> (descriptor->extension_data (LV2_UI__idleInterface));
         ASSERT_NE (idle, nullptr);
+
+        // Once the UI is in place, hosts send it every control input's value.
+        for (const auto& e : params::all())
+            sendPortEvent (e.id);
+    }
+
+    void sendPortEvent (const std::string& symbol)
+    {
+        const auto value = lv2->control (symbol);
+        descriptor->port_event (ui, lilv_port_get_index (plugin(), host->port (symbol)), sizeof (float), 0, &value);
+    }
+
+    // The host moves one of its ports and tells the UI, as it does with its engine running or not.
+    void hostSets (const std::string& symbol, float value)
+    {
+        lv2->control (symbol) = value;
+        sendPortEvent (symbol);
     }
 
     void closePanel()
@@ -777,15 +839,18 @@ protected:
         ui = nullptr;
     }
 
-    // Idle calls and runs in turn, as a host's UI and audio threads make them, until `done` holds
-    // or `limit` has passed. The stereo link polls every 33 ms, so a little time passes each turn.
-    bool driveUntil (const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds (5))
+    // Idle calls and runs in turn, as a host's UI and audio threads make them (or idle calls alone,
+    // as with the host's engine stopped), until `done` holds or `limit` has passed. The stereo
+    // link polls every 33 ms, so a little time passes each turn.
+    bool driveUntil (const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds (5),
+                     bool withRuns = true)
     {
         const auto until = std::chrono::steady_clock::now() + limit;
         for (;;)
         {
             EXPECT_EQ (idle->idle (ui), 0) << "the UI asked to be closed";
-            lv2->render (silence, { blockLength });
+            if (withRuns)
+                lv2->render (silence, { blockLength });
             if (done())
                 return true;
             if (std::chrono::steady_clock::now() >= until)
@@ -795,9 +860,9 @@ protected:
     }
 
     // The link polls a few more times meanwhile: time for any write that was still to come.
-    void driveAWhile()
+    void driveAWhile (bool withRuns = true)
     {
-        driveUntil ([] { return false; }, std::chrono::milliseconds (200));
+        driveUntil ([] { return false; }, std::chrono::milliseconds (200), withRuns);
     }
 
     std::string listed() const
@@ -857,6 +922,41 @@ TEST_F (Lv2Panel, TellsTheHostWhatTheLinkMirrored)
     // The host closes the panel and the plug-in goes on running.
     closePanel();
     lv2->render (silence, { blockLength });
+}
+
+// With the host's engine stopped there is no run at all: the panel follows the host's ports from
+// its port events, and the stereo link mirrors them as it mirrors any move. Channel A's threshold
+// reaches channel B, which the host hears of; with the link off it does not; switched on again,
+// the link copies A onto B once.
+TEST_F (Lv2Panel, FollowsTheHostsPortEventsWithNoRun)
+{
+    struct Step
+    {
+        std::vector<std::pair<std::string, float>> hostSets;
+        std::optional<float> thresholdBWritten;
+    };
+    const Step steps[] = {
+        { { { "threshold_A", -30 } }, -30.0f },
+        { { { "link", 0 }, { "threshold_A", -20 } }, std::nullopt },
+        { { { "link", 1 } }, -20.0f },
+    };
+
+    ASSERT_NO_FATAL_FAILURE (openPanel());
+    driveAWhile (false);
+    EXPECT_TRUE (writes.empty()) << listed();
+    for (size_t i = 0; i < std::size (steps); ++i)
+    {
+        SCOPED_TRACE (i);
+        writes.clear();
+        for (const auto& [symbol, value] : steps[i].hostSets)
+            hostSets (symbol, value);
+        if (const auto expected = steps[i].thresholdBWritten)
+            EXPECT_TRUE (driveUntil ([&] { return std::abs (lv2->control ("threshold_B") - *expected) < 1e-4f; },
+                                     std::chrono::seconds (5), false))
+                << "threshold_B stays at " << lv2->control ("threshold_B");
+        driveAWhile (false);
+        ASSERT_EQ (writes.size(), steps[i].thresholdBWritten ? 1u : 0u) << listed();
+    }
 }
 
 // A session the 0.9.0 LV2 saved holds its values in the plug-in's state alone, so the host's
