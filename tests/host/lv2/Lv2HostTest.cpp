@@ -14,6 +14,7 @@
 #include <lv2/atom/atom.h>
 #include <lv2/core/lv2.h>
 #include <lv2/instance-access/instance-access.h>
+#include <lv2/log/log.h>
 #include <lv2/port-props/port-props.h>
 #include <lv2/presets/presets.h>
 #include <lv2/ui/ui.h>
@@ -21,14 +22,18 @@
 #include <lv2/urid/urid.h>
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdarg>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <functional>
 #include <optional>
 #include <random>
@@ -364,6 +369,64 @@ TEST_F (Lv2Host, LatencyMetersAndHostDesignations)
     required.insert (lilv_node_as_uri (lilv_nodes_get (features, it)));
     lilv_nodes_free (features);
     EXPECT_EQ (required, std::set<std::string> { LV2_URID__map });
+}
+
+// A host that offers none of the features the plug-in needs (lv2apply passes none) is told why the
+// plug-in does not start: in its log where it offers one, else on standard error.
+TEST_F (Lv2Host, AHostWithoutTheUridMapIsToldWhy)
+{
+    struct Log
+    {
+        std::string text;
+        static int print (LV2_Log_Handle handle, LV2_URID, const char* format, ...)
+        {
+            char line[512];
+            va_list args;
+            va_start (args, format);
+            const auto n = std::vsnprintf (line, sizeof line, format, args);
+            va_end (args);
+            static_cast<Log*> (handle)->text += line;
+            return n;
+        }
+        static int printList (LV2_Log_Handle handle, LV2_URID, const char* format, va_list args)
+        {
+            char line[512];
+            const auto n = std::vsnprintf (line, sizeof line, format, args);
+            static_cast<Log*> (handle)->text += line;
+            return n;
+        }
+    };
+
+    for (const bool hostHasALog : { true, false })
+    {
+        SCOPED_TRACE (hostHasALog ? "log" : "standard error");
+        Log log;
+        LV2_Log_Log logFeature { &log, Log::print, Log::printList };
+        const LV2_Feature logOffered { LV2_LOG__log, &logFeature };
+        const LV2_Feature* withLog[] = { &logOffered, nullptr };
+        const LV2_Feature* none[] = { nullptr };
+
+        ScratchFolder scratch;
+        const auto errorFile = scratch.path() + "/stderr";
+        std::fflush (stderr);
+        const auto savedError = dup (2);
+        const auto redirected = open (errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2 (redirected, 2);
+        auto* instance = lilv_plugin_instantiate (plugin(), sampleRate, hostHasALog ? withLog : none);
+        std::fflush (stderr);
+        dup2 (savedError, 2);
+        close (redirected);
+        close (savedError);
+
+        EXPECT_EQ (instance, nullptr);
+        if (instance != nullptr)
+            lilv_instance_free (instance);
+        std::ifstream errorStream (errorFile);
+        const std::string onStandardError ((std::istreambuf_iterator<char> (errorStream)), {});
+        const auto& told = hostHasALog ? log.text : onStandardError;
+        EXPECT_NE (told.find (LV2_URID__map), std::string::npos) << "told: " << told;
+        EXPECT_EQ ((hostHasALog ? onStandardError : log.text).find (LV2_URID__map), std::string::npos);
+    }
 }
 
 // The meters a host reads: channel A compresses loud noise, channel B is out (comp off), and the
