@@ -1023,9 +1023,9 @@ TEST_F (Lv2Panel, FollowsTheHostsPortEventsWithNoRun)
 }
 
 // A session the 0.9.0 LV2 saved holds its values in the plug-in's state alone, so the host's
-// ports keep their defaults when it is restored. Once the panel is open, its writes bring every
-// port to the session's value: each port the session moved is written once, and none it left at
-// its default.
+// ports keep their defaults when it is restored, and send them to the panel as it opens without
+// undoing the session. Once the panel is open, its writes bring every port to the session's
+// value: each port the session moved is written once, and none it left at its default.
 TEST_F (Lv2Panel, BringsTheHostsPortsToARestoredRelease090Session)
 {
     const std::filesystem::path fixtures (VELMAR_FIXTURES_DIR "/0.9.0");
