@@ -830,7 +830,7 @@ TEST_F (EditorFrame, TheGateLampsShowTheEnginesGateBeforeAnyAudioAndClosedAfterS
     const auto& shown = editor->getLedLayer().state;
 
     // No block has run: the gate is where the engine starts it, in every host alike.
-    const auto engineStart = velmar::dsp::ChannelDspState {}.gateGain;
+    const auto engineStart = velmar::dsp::ChannelDspState {}.gate.gain;
     for (const auto prepared : { false, true })
     {
         SCOPED_TRACE (prepared ? "prepared" : "fresh");
