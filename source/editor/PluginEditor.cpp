@@ -385,15 +385,33 @@ void VelmarTwinAudioProcessorEditor::surfacePressed (const juce::MouseEvent& e)
         showZoomMenu();
 }
 
+bool VelmarTwinAudioProcessorEditor::zoomFits (int percent, juce::Rectangle<int> userArea)
+{
+    if (percent <= zoomPercents.front() || userArea.isEmpty())
+        return true;
+    const auto largest = velmar::scaleToFit (userArea, { hostFrameWidth, hostFrameHeight },
+                                             { logicalWidth, logicalHeight }, maxScale, minScale, maxScale);
+    return (float) percent <= largest * 100.0f + 0.01f;
+}
+
 juce::PopupMenu VelmarTwinAudioProcessorEditor::createZoomMenu() const
 {
+    // The screen the panel is on now, which need not be the one it opened on.
+    juce::Rectangle<int> userArea;
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    const auto* display = isShowing() ? displays.getDisplayForRect (getScreenBounds()) : nullptr;
+    if (display == nullptr)
+        display = displays.getPrimaryDisplay();
+    if (display != nullptr)
+        userArea = display->userArea;
+
     juce::PopupMenu menu;
     menu.addSectionHeader ("Panel size");
     for (const auto percent : zoomPercents)
     {
         // The smallest step rounds up to the smallest window, a hair over 60 %.
         const auto current = std::abs (panelScale * 100.0f - (float) percent) < 0.5f;
-        menu.addItem (percent, juce::String (percent) + " %", true, current);
+        menu.addItem (percent, juce::String (percent) + " %", zoomFits (percent, userArea), current);
     }
     return menu;
 }

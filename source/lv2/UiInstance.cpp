@@ -60,6 +60,14 @@ void UiInstance::idle()
     messageLoop.dispatchPending();
     tellHostOfHeldValues();
 
+    // A host that has not followed a size asked of it by now is not going to: its window is
+    // brought to the panel's size through the window manager instead.
+    if (checkHostFollowedAt.has_value() && juce::Time::getMillisecondCounter() >= *checkHostFollowedAt)
+    {
+        checkHostFollowedAt.reset();
+        windowhints::bringHostWindowToPanelSize (*this, host.parentWindow);
+    }
+
     // The window's size hints are rewritten by the framework whenever it recreates its backing
     // image, without any change of size; a few times a second they are put back.
     if (editor != nullptr && ++idleCallsSinceHintsChecked >= 15)
@@ -129,7 +137,10 @@ void UiInstance::paint (juce::Graphics& g) { g.fillAll (juce::Colours::black); }
 void UiInstance::componentMovedOrResized (juce::Component&, bool, bool wasResized)
 {
     if (! hostRequestedResize && wasResized)
+    {
         requestResize();
+        checkHostFollowedAt = juce::Time::getMillisecondCounter() + hostFollowMs;
+    }
 }
 
 void UiInstance::requestResize()
