@@ -160,7 +160,21 @@ VelmarTwinAudioProcessorEditor::VelmarTwinAudioProcessorEditor (EditorContext pa
     panelConstrainer.setFixedAspectRatio ((double) logicalWidth / (double) logicalHeight);
     setConstrainer (&panelConstrainer);
     setResizable (true, true);
-    setSize (juce::roundToInt ((float) logicalWidth * s), juce::roundToInt ((float) logicalHeight * s));
+    const juce::Point<int> opening { juce::roundToInt ((float) logicalWidth * s),
+                                     juce::roundToInt ((float) logicalHeight * s) };
+    // Ardour's VST3 window takes the size the editor has when it is first shown as its smallest
+    // size for good: neither the zoom menu nor the window's frame could make it smaller. There
+    // the editor is first shown at its smallest, and grows to its opening size once on screen
+    // (through the host's resize of its window, as a zoom step does).
+    if (processor.wrapperType == juce::AudioProcessor::wrapperType_VST3 && juce::PluginHostType().isArdour())
+    {
+        setSize (minWidth, minHeight);
+        sizeOnceShown = opening;
+    }
+    else
+    {
+        setSize (opening.x, opening.y);
+    }
     setUpKeyboardFocus();
 
     // Sizes set above are the stored scale itself; saving them would turn a clamped or rounded
@@ -448,6 +462,15 @@ void VelmarTwinAudioProcessorEditor::zoomTo (int percent)
 
 void VelmarTwinAudioProcessorEditor::timerCallback()
 {
+    if (sizeOnceShown.has_value() && isShowing())
+    {
+        // The opening size is the stored one, not a change to store.
+        const juce::ScopedValueSetter<bool> notStored (scaleReady, false);
+        const auto size = *sizeOnceShown;
+        sizeOnceShown.reset();
+        setSize (size.x, size.y);
+    }
+
     // Under a window manager, a menu closed by a click outside it (on the desktop) left its
     // picture on the panel where it had overlapped it: the panel repaints once as the last menu
     // or dialog goes.

@@ -15,6 +15,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <optional>
 
 namespace velmar
 {
@@ -143,6 +144,7 @@ private:
     juce::TooltipWindow tooltipWindow { this };
     double lastTickMs = 0.0;
     bool scaleReady = false;
+    std::optional<juce::Point<int>> sizeOnceShown;
     float panelScale = 1.0f;
     bool modalWasOpen = false;
     PanelConstrainer panelConstrainer;
