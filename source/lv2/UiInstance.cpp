@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "lv2/HostTopLevel.h"
 #include "lv2/PluginInstance.h"
 #include "lv2/WindowHints.h"
 
@@ -65,7 +66,7 @@ void UiInstance::idle()
     if (checkHostFollowedAt.has_value() && juce::Time::getMillisecondCounter() >= *checkHostFollowedAt)
     {
         checkHostFollowedAt.reset();
-        windowhints::bringHostWindowToPanelSize (*this, host.parentWindow);
+        hosttoplevel::followPanel (*this, host.parentWindow);
     }
 
     // The window's size hints are rewritten by the framework whenever it recreates its backing

@@ -17,12 +17,4 @@ void publish (juce::Component& window, juce::AudioProcessorEditor& editor);
 // False when the framework's window has rewritten the hints (size alone), which it does whenever
 // it recreates its backing image.
 bool inPlace (juce::Component& window);
-
-// For a host that left the window it embeds the panel in (`parent`, the ui:parent window) at
-// another size than the panel asked for through ui:resize: asks the window manager to change the
-// host's own top-level window by the difference, so that its window follows a size chosen on the
-// panel. Hosts that embed through GTK keep a resizable window's size when its content asks for
-// another, and never shrink it. Nothing is done where the parent already has the panel's size, or
-// where no window-managed top-level holds it.
-void bringHostWindowToPanelSize (juce::Component& window, void* parent);
 } // namespace velmar::lv2::windowhints
