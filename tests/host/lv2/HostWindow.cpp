@@ -92,4 +92,28 @@ void HostWindow::key (void* target, const char* keysymName) const
     }
     XSync (connection, False);
 }
+
+void HostWindow::markManaged() const
+{
+    auto* connection = static_cast<Display*> (display);
+    const auto wmState = XInternAtom (connection, "WM_STATE", False);
+    const long normalState[] = { NormalState, 0 };
+    XChangeProperty (connection, window, wmState, wmState, 32, PropModeReplace,
+                     reinterpret_cast<const unsigned char*> (normalState), 2);
+    XSync (connection, False);
+}
+
+int HostWindow::width() const
+{
+    XWindowAttributes attributes {};
+    XGetWindowAttributes (static_cast<Display*> (display), window, &attributes);
+    return attributes.width;
+}
+
+int HostWindow::height() const
+{
+    XWindowAttributes attributes {};
+    XGetWindowAttributes (static_cast<Display*> (display), window, &attributes);
+    return attributes.height;
+}
 } // namespace velmar::lv2test

@@ -25,6 +25,13 @@ public:
     void click (void* target, int x, int y, unsigned int button) const;
     void key (void* target, const char* keysymName) const;
 
+    // Marks the window as a window manager marks the top-level windows it manages (WM_STATE), as
+    // a host's own window is marked on a desktop.
+    void markManaged() const;
+    // The window's size now, as the X server has it.
+    int width() const;
+    int height() const;
+
 private:
     void* display = nullptr;
     unsigned long window = 0;

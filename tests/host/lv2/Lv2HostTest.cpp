@@ -917,9 +917,12 @@ TEST_F (Lv2Panel, BringsTheHostsPortsToARestoredRelease090Session)
 
 // A size chosen from the panel's own zoom menu (a right-click on the bare faceplate, then the
 // keyboard: Down to the first step, 60 %, and Return) is asked of the host through ui:resize, so
-// that the host's window follows the panel, down as well as up.
+// that the host's window follows the panel, down as well as up. This host, like those that embed
+// through GTK, leaves its window as it is: the window manager is asked to bring it to the
+// panel's size.
 TEST_F (Lv2Panel, AsksTheHostToResizeItsWindowToTheZoomChosen)
 {
+    window->markManaged();
     ASSERT_NO_FATAL_FAILURE (openPanel());
     driveAWhile();
     ASSERT_FALSE (sizesAsked.empty()) << "the panel never told the host its size";
@@ -936,6 +939,8 @@ TEST_F (Lv2Panel, AsksTheHostToResizeItsWindowToTheZoomChosen)
         << "no size asked of the host; the panel opened at " << openWidth << " x " << openHeight;
     ASSERT_FALSE (sizesAsked.empty());
     EXPECT_EQ (sizesAsked.back(), std::make_pair (994, 163));
+    EXPECT_TRUE (driveUntil ([this] { return window->width() == 994 && window->height() == 163; }))
+        << "the host's window stays " << window->width() << " x " << window->height();
 }
 
 // User presets and the plug-in's settings live below $XDG_CONFIG_HOME; each run gets a private
