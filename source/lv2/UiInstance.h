@@ -78,6 +78,10 @@ private:
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     bool hostRequestedResize = false;
     int idleCallsSinceHintsChecked = 0;
+    // When the host is next checked for having brought its window to a size the panel asked for
+    // (a zoom step, the panel's corner), in the framework's millisecond counter.
+    std::optional<juce::uint32> checkHostFollowedAt;
+    static constexpr juce::uint32 hostFollowMs = 250;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UiInstance)
 };

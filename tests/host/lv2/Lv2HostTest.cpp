@@ -868,9 +868,8 @@ protected:
 
         const LV2_Feature map { LV2_URID__map, &host->urids().mapFeature },
             instanceAccess { LV2_INSTANCE_ACCESS_URI, lv2->handle() }, parent { LV2_UI__parent, window->parent() },
-            idleFeature { LV2_UI__idleInterface, nullptr };
-        const LV2_Feature* features[] = { &map, &instanceAccess, &parent, &idleFeature, nullptr };
-        LV2UI_Widget widget = nullptr;
+            idleFeature { LV2_UI__idleInterface, nullptr }, resizeFeature { LV2_UI__resize, &resize };
+        const LV2_Feature* features[] = { &map, &instanceAccess, &parent, &idleFeature, &resizeFeature, nullptr };
         ui = descriptor->instantiate (descriptor, pluginUri, bundle.c_str(), written, this, &widget, features);
         ASSERT_NE (ui, nullptr);
         EXPECT_NE (widget, nullptr);
@@ -952,8 +951,19 @@ protected:
         self.lv2->control (port) = value;
     }
 
+    // The host's ui:resize records each size the panel asks for, as a host that follows it would
+    // before resizing its own window.
+    static int resized (LV2UI_Feature_Handle handle, int width, int height)
+    {
+        static_cast<Lv2Panel*> (handle)->sizesAsked.emplace_back (width, height);
+        return 0;
+    }
+
     static constexpr uint32_t blockLength = 256;
     const Stereo silence { std::vector<float> (blockLength), std::vector<float> (blockLength) };
+    LV2UI_Resize resize { this, resized };
+    std::vector<std::pair<int, int>> sizesAsked;
+    LV2UI_Widget widget = nullptr;
     std::unique_ptr<HostWindow> window;
     std::unique_ptr<Instance> lv2;
     void* module = nullptr;
@@ -1071,6 +1081,34 @@ TEST_F (Lv2Panel, BringsTheHostsPortsToARestoredRelease090Session)
         EXPECT_TRUE (near (lv2->control (id), value)) << lv2->control (id) << " against " << value;
         EXPECT_EQ (timesWritten[id], near (defaultValues[id], value) ? 0 : 1);
     }
+}
+
+// A size chosen from the panel's own zoom menu (a right-click on the bare faceplate, then the
+// keyboard: Down to the first step, 60 %, and Return) is asked of the host through ui:resize, so
+// that the host's window follows the panel, down as well as up. This host, like those that embed
+// through GTK, leaves its window as it is: the window manager is asked to bring it to the
+// panel's size.
+TEST_F (Lv2Panel, AsksTheHostToResizeItsWindowToTheZoomChosen)
+{
+    window->markManaged();
+    ASSERT_NO_FATAL_FAILURE (openPanel());
+    driveAWhile();
+    ASSERT_FALSE (sizesAsked.empty()) << "the panel never told the host its size";
+    const auto [openWidth, openHeight] = sizesAsked.back();
+    sizesAsked.clear();
+
+    // The panel is 1656 x 271 at 100 %; its faceplate starts 15 pixels down, below the strip.
+    const auto scale = (float) openWidth / 1656.0f;
+    window->click (widget, (int) (40.0f * scale), (int) ((15.0f + 230.0f) * scale), 3);
+    driveAWhile();
+    window->key (widget, "Down");
+    window->key (widget, "Return");
+    EXPECT_TRUE (driveUntil ([this] { return ! sizesAsked.empty(); }))
+        << "no size asked of the host; the panel opened at " << openWidth << " x " << openHeight;
+    ASSERT_FALSE (sizesAsked.empty());
+    EXPECT_EQ (sizesAsked.back(), std::make_pair (994, 163));
+    EXPECT_TRUE (driveUntil ([this] { return window->width() == 994 && window->height() == 163; }))
+        << "the host's window stays " << window->width() << " x " << window->height();
 }
 
 // User presets and the plug-in's settings live below $XDG_CONFIG_HOME; each run gets a private
