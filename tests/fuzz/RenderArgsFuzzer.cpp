@@ -22,10 +22,10 @@ int renderCommandLine (const uint8_t* data, size_t size)
     }
 
     juce::StringArray args;
+    juce::Array<int> notUtf8;
     render::RenderOptions options;
-    auto result = render::readArguments ((int) argv.size(), argv.data(), args);
-    if (result.wasOk())
-        result = render::parseCommandLine (args, options);
+    render::readArguments ((int) argv.size(), argv.data(), args, notUtf8);
+    const auto result = render::parseCommandLine (args, options, notUtf8);
     if (result.failed())
     {
         if (result.getErrorMessage().isEmpty())
