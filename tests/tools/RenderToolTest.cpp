@@ -1668,12 +1668,12 @@ struct NonFiniteCase
 {
     const char* name;
     float value;
-    const char* integerWarning;
 };
 
 const NonFiniteCase nonFiniteCases[] = {
-    { "NaN", std::numeric_limits<float>::quiet_NaN(), "1 NaN written as 0" },
-    { "+Inf", std::numeric_limits<float>::infinity(), "1 infinite written as full scale" },
+    { "NaN", std::numeric_limits<float>::quiet_NaN() },
+    { "+Inf", std::numeric_limits<float>::infinity() },
+    { "-Inf", -std::numeric_limits<float>::infinity() },
 };
 
 // A second of a 1 kHz sine at -6 dBFS in 32-bit float stereo, with channel A's sample `at`
@@ -1766,8 +1766,10 @@ TEST_F (RenderToolTest, NonFiniteSampleIsCountedMarkedAndLeavesThePluginWhole)
             "channel A: 1 sample of the input and 1 sample of the output are not finite (NaN or infinity)"))
             << text.out;
         EXPECT_FALSE (text.out.contains ("channel B:")) << text.out;
+        // (What the plug-in makes of an infinity, NaN or infinity, is its own affair.)
         EXPECT_TRUE (text.err.contains ("channel A: 1 sample of the output is not finite")) << text.err;
-        EXPECT_TRUE (text.err.contains (c.integerWarning)) << text.err;
+        EXPECT_TRUE (text.err.contains ("NaN written as 0") || text.err.contains ("infinite written as full scale"))
+            << text.err;
     }
 }
 
