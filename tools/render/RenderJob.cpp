@@ -99,7 +99,7 @@ void RenderJob::start()
         return finish (juce::Result::fail (undecodableNameError ("input", target.undecodableName)));
 
     // A signal during a long step (reading a header, counting a FLAC file's samples) cuts its
-    // reading short, which may look like a damaged file: the signal is the reason to give.
+    // reading short, which may make a file look damaged: the signal is the reason to give.
     for (auto step : { &RenderJob::checkInputs, &RenderJob::loadPlugin, &RenderJob::applyStartingPoint })
     {
         const auto result = (this->*step)();
@@ -199,6 +199,10 @@ juce::Result RenderJob::checkInputs()
     else if (input = SignalSource::open (target.input, "input", error); input == nullptr)
         return juce::Result::fail (error);
 
+    // A signal cuts the reading short, and what was read then says nothing about the file.
+    if (interruptingSignal() != 0)
+        return interrupted();
+
     inputSeconds = input->getSeconds();
     outcome.inputDescription = input->describe();
     if (input->isCutShort())
@@ -208,6 +212,8 @@ juce::Result RenderJob::checkInputs()
     {
         if (sidechain = SignalSource::open (options.sidechain, "side-chain", error); sidechain == nullptr)
             return juce::Result::fail (error);
+        if (interruptingSignal() != 0)
+            return interrupted();
 
         if (sidechain->getSampleRate() != input->getSampleRate())
             return juce::Result::fail ("side-chain " + options.sidechain.getFullPathName() + " runs at "
