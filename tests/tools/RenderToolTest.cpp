@@ -1685,8 +1685,8 @@ void writeSineWith (const juce::File& target, float value, int at)
         for (int channel = 0; channel < 2; ++channel)
         {
             const auto sample = channel == 0 && i == at
-                                  ? value
-                                  : 0.5f * std::sin (juce::MathConstants<float>::twoPi * (float) i / 48.0f);
+                ? value
+                : 0.5f * std::sin (juce::MathConstants<float>::twoPi * (float) i / 48.0f);
             juce::uint32 word;
             std::memcpy (&word, &sample, sizeof (word));
             words.push_back (word);
@@ -1847,9 +1847,9 @@ TEST_F (RenderToolTest, Rf64InputOver4GiBIsReadByItsDs64Sizes)
     // Accepted: the render starts writing (6.2 hours of audio, so it is stopped there).
     const auto isWriting = [this] { return ! dir.findChildFiles (juce::File::findFiles, false, ".out*").isEmpty(); };
     const auto before = listing();
-    RendererProcess renderer ({ "--plugin", bundle().getFullPathName(), "-q", rf64.getFullPathName(),
-                                file ("out.wav").getFullPathName() },
-                              dir);
+    RendererProcess renderer (
+        { "--plugin", bundle().getFullPathName(), "-q", rf64.getFullPathName(), file ("out.wav").getFullPathName() },
+        dir);
     for (int waited = 0; waited < 60000 && ! isWriting(); ++waited)
         juce::Thread::sleep (1);
     renderer.signal (SIGTERM);
@@ -1868,7 +1868,8 @@ TEST_F (RenderToolTest, BatchIntoAClosedPipeStopsCleanly)
 {
     const auto outDir = file ("rendered");
     ASSERT_TRUE (outDir.createDirectory());
-    juce::StringArray args { "--plugin", bundle().getFullPathName(), "--jobs", "2", "--out-dir", outDir.getFullPathName() };
+    juce::StringArray args { "--plugin",  bundle().getFullPathName(), "--jobs", "2",
+                             "--out-dir", outDir.getFullPathName() };
     for (int i = 0; i < 6; ++i)
     {
         const auto copy = file ("batch" + juce::String (i) + ".wav");
@@ -1896,14 +1897,13 @@ TEST_F (RenderToolTest, AwkwardFileNamesFailAloneOrShowEscaped)
     ASSERT_TRUE (file ("in.wav").copyFileTo (file ("copy.wav")));
     ASSERT_EQ (std::rename (file ("copy.wav").getFullPathName().toRawUTF8(), latin1.c_str()), 0);
 
-    const auto batch = RendererProcess (std::vector<std::string> { "--plugin", bundle().getFullPathName().toStdString(),
-                                                                   "-q", "--out-dir",
-                                                                   outDir.getFullPathName().toStdString(),
-                                                                   file ("in.wav").getFullPathName().toStdString(),
-                                                                   latin1,
-                                                                   file ("mono44.wav").getFullPathName().toStdString() },
-                                        dir)
-                           .wait();
+    const auto batch =
+        RendererProcess (std::vector<std::string> { "--plugin", bundle().getFullPathName().toStdString(), "-q",
+                                                    "--out-dir", outDir.getFullPathName().toStdString(),
+                                                    file ("in.wav").getFullPathName().toStdString(), latin1,
+                                                    file ("mono44.wav").getFullPathName().toStdString() },
+                         dir)
+            .wait();
     EXPECT_EQ (batch.exitCode, 1) << batch.err;
     EXPECT_TRUE (batch.err.contains ("1 of 3 files failed")) << batch.err;
     EXPECT_TRUE (batch.err.contains ("caf\\xe9.wav': the file name is not UTF-8 text")) << batch.err;

@@ -151,8 +151,7 @@ juce::Image drawLevelPlot (const LevelReport& report, const juce::String& title)
         }
     }
     // Whole steps of 12 dB, at least 12, so that small reductions still read.
-    const auto reductionScale =
-        juce::jlimit (12.0f, deepestReductionScale, 12.0f * std::ceil (maxReduction / 12.0f));
+    const auto reductionScale = juce::jlimit (12.0f, deepestReductionScale, 12.0f * std::ceil (maxReduction / 12.0f));
     const auto ceilingDb = juce::jlimit (0.0f, highestCeilingDb, 6.0f * std::ceil (maxLevel / 6.0f));
 
     g.setFont (juce::Font (12.0f));

@@ -26,10 +26,7 @@ juce::String column (const juce::String& text, int width) { return text.paddedLe
 juce::String channelName (size_t c) { return c == 0 ? "A" : "B"; }
 juce::String channelName (int c) { return channelName ((size_t) c); }
 
-juce::String samplesText (juce::int64 count)
-{
-    return juce::String (count) + (count == 1 ? " sample" : " samples");
-}
+juce::String samplesText (juce::int64 count) { return juce::String (count) + (count == 1 ? " sample" : " samples"); }
 } // namespace
 
 LevelReport::LevelReport (int numChannels, double sampleRate, bool keep)
@@ -131,7 +128,9 @@ LevelReport::Summary LevelReport::summary (int channel) const
 
     // A trailing partial window still counts towards the overall RMS; the samples that are not
     // finite do not.
-    const auto finite = [this] (juce::int64 left) { return (double) juce::jmax ((juce::int64) 1, totalSamples - left); };
+    const auto finite = [this] (juce::int64 left) {
+        return (double) juce::jmax ((juce::int64) 1, totalSamples - left);
+    };
     const auto level = [] (double db) { return db <= silenceDb ? -std::numeric_limits<double>::infinity() : db; };
 
     Summary s { level (juce::Decibels::gainToDecibels ((double) ch.peakIn, silenceDb)),
@@ -184,7 +183,8 @@ juce::String LevelReport::toText() const
             where.add (samplesText (s.nonFiniteOut) + " of the output");
         if (! where.isEmpty())
             text << "channel " << channelName (c) << ": " << where.joinIntoString (" and ")
-                 << (s.nonFiniteIn + s.nonFiniteOut == 1 ? " is" : " are") << " not finite (NaN or infinity); the levels are measured without them.\n";
+                 << (s.nonFiniteIn + s.nonFiniteOut == 1 ? " is" : " are")
+                 << " not finite (NaN or infinity); the levels are measured without them.\n";
     }
 
     return text;

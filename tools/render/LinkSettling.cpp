@@ -20,7 +20,8 @@ bool isGanged (const ParameterInfo& info) { return info.channelIndex >= 0 && inf
 bool LinkSettling::settingsInvolveTheLink (const juce::Array<ParameterSetting>& settings)
 {
     for (const auto& setting : settings)
-        if (const auto* info = findParameterInfo (setting.id); info != nullptr && (isGanged (*info) || info->id == ids::link))
+        if (const auto* info = findParameterInfo (setting.id);
+            info != nullptr && (isGanged (*info) || info->id == ids::link))
             return true;
     return false;
 }
@@ -31,7 +32,8 @@ void LinkSettling::recordSetting (juce::AudioPluginInstance& plugin, const juce:
 {
     const auto* info = findParameterInfo (id);
     const auto* parameter = hosting::findParameter (plugin, id);
-    if (info == nullptr || parameter == nullptr || std::abs (parameter->getValue() - valueBefore) <= ChannelGang::tolerance)
+    if (info == nullptr || parameter == nullptr
+        || std::abs (parameter->getValue() - valueBefore) <= ChannelGang::tolerance)
         return;
 
     if (info->id == ids::link)

@@ -49,8 +49,8 @@ RenderJob::RenderJob (const RenderOptions& shared, JobTarget t, std::function<vo
 {
     outcome.target = target;
     outcome.name = target.undecodableName.isNotEmpty() ? target.undecodableName
-                   : target.input == juce::File()       ? juce::String ("built-in demo")
-                                                        : target.input.getFileName();
+        : target.input == juce::File()                 ? juce::String ("built-in demo")
+                                                       : target.input.getFileName();
 }
 
 RenderJob::~RenderJob()
@@ -112,9 +112,8 @@ void RenderJob::start()
     // The settings go in once the link has re-read what the load set, the audio starts once the
     // link has acted on the settings; without a load or a setting the link acts on, at once.
     const auto loaded = options.state != juce::File() || options.preset.isNotEmpty();
-    const auto wait = loaded && LinkSettling::settingsInvolveTheLink (options.settings)
-                        ? LinkSettling::reloadWaitMilliseconds()
-                        : 0;
+    const auto wait =
+        loaded && LinkSettling::settingsInvolveTheLink (options.settings) ? LinkSettling::reloadWaitMilliseconds() : 0;
     after (wait, [this] {
         if (auto applied = applySettings(); applied.failed())
             return finish (applied);
@@ -511,10 +510,12 @@ juce::Result RenderJob::processAudio()
     juce::MidiBuffer midi;
     auto& report = *outcome.report;
 
-    const auto readFailure = [] (const juce::String& role, juce::int64 position) {
+    const auto readFailure = [this] (const juce::String& role, juce::int64 position) {
         if (interruptingSignal() != 0)
             return interrupted();
-        return juce::Result::fail ("reading the " + role + " failed at sample " + juce::String (position));
+        const auto& file = role == "input" ? target.input : options.sidechain;
+        return juce::Result::fail ("reading the " + role + " " + file.getFullPathName() + " failed at sample "
+                                   + juce::String (position) + " (removed or changed while it was rendered?)");
     };
 
     // A plug-in with latency delays its output; run on past the end by that much and drop as

@@ -154,10 +154,10 @@ void RenderRun::launchMore()
     while (interruptingSignal() == 0 && (int) running.size() < maxJobs && nextTarget < targets.size())
     {
         const auto index = nextTarget++;
-        const auto name = options.isBatch() ? (targets[index].undecodableName.isNotEmpty()
-                                                   ? targets[index].undecodableName
-                                                   : targets[index].input.getFileName())
-                                            : juce::String();
+        const auto name = options.isBatch()
+            ? (targets[index].undecodableName.isNotEmpty() ? targets[index].undecodableName
+                                                           : targets[index].input.getFileName())
+            : juce::String();
         auto job = std::make_unique<RenderJob> (
             options, targets[index], [this, name] (const juce::String& message) { warn (name, message); },
             [this] { triggerAsyncUpdate(); });
@@ -212,7 +212,8 @@ void RenderRun::completed (const RenderOutcome& outcome)
     if (! outcome.ok)
     {
         std::cerr << programName() << ": "
-                  << shownLine ((options.isBatch() ? outcome.name + ": " : juce::String()) + outcome.error) << std::endl;
+                  << shownLine ((options.isBatch() ? outcome.name + ": " : juce::String()) + outcome.error)
+                  << std::endl;
     }
     else if (! options.quiet && ! options.json)
     {

@@ -6,7 +6,10 @@ namespace velmar::render
 {
 namespace
 {
-juce::String hexEscape (unsigned int code) { return "\\x" + juce::String::toHexString ((int) code).paddedLeft ('0', 2); }
+juce::String hexEscape (unsigned int code)
+{
+    return "\\x" + juce::String::toHexString ((int) code).paddedLeft ('0', 2);
+}
 } // namespace
 
 juce::String shownLine (const juce::String& text)
