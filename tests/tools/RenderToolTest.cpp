@@ -37,6 +37,18 @@ juce::MemoryBlock bytesOf (const juce::File& f)
     return data;
 }
 
+// The body of a WAV format chunk for 16-bit stereo PCM at 48 kHz, after its name.
+void writeStereo16BitFormat (juce::OutputStream& out)
+{
+    out.writeInt (16);
+    out.writeShort (1); // PCM
+    out.writeShort (2); // channels
+    out.writeInt (48000);
+    out.writeInt (48000 * 4);
+    out.writeShort (4); // bytes per frame
+    out.writeShort (16); // bits
+}
+
 // The renderer started as a child process with stdout and stderr kept apart, which
 // juce::ChildProcess cannot do.
 class RendererProcess
@@ -460,13 +472,7 @@ protected:
         out.write ("RIFF", 4);
         out.writeInt (4 + 24 + 8 * count);
         out.write ("WAVEfmt ", 8);
-        out.writeInt (16);
-        out.writeShort (1);
-        out.writeShort (2);
-        out.writeInt (48000);
-        out.writeInt (48000 * 4);
-        out.writeShort (4);
-        out.writeShort (16);
+        writeStereo16BitFormat (out);
         for (int i = 0; i < count; ++i)
         {
             out.write ("junk", 4);
@@ -523,6 +529,14 @@ protected:
         args.insert (0, bundle().getFullPathName());
         args.insert (0, "--plugin");
         return runRenderer (args, dir);
+    }
+
+    // For a render whose fault would be to hang: killed after `seconds` (see waitAtMost).
+    RunResult renderAtMost (int seconds, juce::StringArray args)
+    {
+        args.insert (0, bundle().getFullPathName());
+        args.insert (0, "--plugin");
+        return RendererProcess (args, dir).waitAtMost (seconds);
     }
 
     juce::StringArray listing() const
@@ -1000,13 +1014,7 @@ TEST_F (RenderToolTest, InterruptedRenderStopsAndLeavesTheOldOutput)
         header.write ("RIFF", 4);
         header.writeInt (36 + frames * 4);
         header.write ("WAVEfmt ", 8);
-        header.writeInt (16);
-        header.writeShort (1);
-        header.writeShort (2);
-        header.writeInt (48000);
-        header.writeInt (48000 * 4);
-        header.writeShort (4);
-        header.writeShort (16);
+        writeStereo16BitFormat (header);
         header.write ("data", 4);
         header.writeInt (frames * 4);
         juce::FileOutputStream out (file ("long.wav"));
@@ -1718,10 +1726,9 @@ TEST_F (RenderToolTest, NonFiniteSampleIsCountedMarkedAndLeavesThePluginWhole)
         writeSineWith (file ("odd.wav"), c.value, at);
         const auto png = file ("odd.png");
 
-        RendererProcess renderer ({ "--plugin", bundle().getFullPathName(), "--json", "--plot", png.getFullPathName(),
-                                    file ("odd.wav").getFullPathName(), file ("out.wav").getFullPathName() },
-                                  dir);
-        const auto run = renderer.waitAtMost (60);
+        const auto run = renderAtMost (60,
+                                       { "--json", "--plot", png.getFullPathName(), file ("odd.wav").getFullPathName(),
+                                         file ("out.wav").getFullPathName() });
         ASSERT_FALSE (run.hung) << "the render or its picture never ended";
         ASSERT_EQ (run.exitCode, 0) << run.err;
 
@@ -1779,10 +1786,9 @@ TEST_F (RenderToolTest, PlotOfAHugeSampleKeepsAReadableAxis)
 {
     writeSineWith (file ("loud.wav"), 1.0e30f, 24000);
     const auto png = file ("loud.png");
-    RendererProcess renderer ({ "--plugin", bundle().getFullPathName(), "-q", "--plot", png.getFullPathName(),
-                                file ("loud.wav").getFullPathName(), file ("out.wav").getFullPathName() },
-                              dir);
-    const auto run = renderer.waitAtMost (60);
+    const auto run = renderAtMost (60,
+                                   { "-q", "--plot", png.getFullPathName(), file ("loud.wav").getFullPathName(),
+                                     file ("out.wav").getFullPathName() });
     ASSERT_FALSE (run.hung) << "the picture's drawing never ended";
     ASSERT_EQ (run.exitCode, 0) << run.err;
 
@@ -1825,13 +1831,7 @@ TEST_F (RenderToolTest, Rf64InputOver4GiBIsReadByItsDs64Sizes)
         header.writeInt64 (audioBytes / 4); // the frames
         header.writeInt (0); // no table
         header.write ("fmt ", 4);
-        header.writeInt (16);
-        header.writeShort (1);
-        header.writeShort (2);
-        header.writeInt (48000);
-        header.writeInt (48000 * 4);
-        header.writeShort (4);
-        header.writeShort (16);
+        writeStereo16BitFormat (header);
         header.write ("data", 4);
         header.writeInt (-1);
         ASSERT_EQ ((juce::int64) header.getDataSize(), headerBytes);

@@ -114,13 +114,14 @@ struct Ds64Sizes
     juce::int64 container = -1;
     std::map<int, juce::int64> chunks;
 
-    // The chunk's size: its own field, or the one ds64 gives for it.
+    // The chunk's size: its own field, or the one ds64 gives for it (never a negative one, which
+    // would walk the file backwards).
     juce::int64 sizeOf (int type, juce::uint32 field) const
     {
         if (field != 0xffffffffu)
             return (juce::int64) field;
         const auto found = chunks.find (type);
-        return found != chunks.end() ? found->second : (juce::int64) field;
+        return found != chunks.end() && found->second >= 0 ? found->second : (juce::int64) field;
     }
 
     static Ds64Sizes read (juce::InputStream& in, juce::uint32 length)

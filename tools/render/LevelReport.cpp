@@ -184,7 +184,7 @@ juce::String LevelReport::toText() const
         if (! where.isEmpty())
             text << "channel " << channelName (c) << ": " << where.joinIntoString (" and ")
                  << (s.nonFiniteIn + s.nonFiniteOut == 1 ? " is" : " are")
-                 << " not finite (NaN or infinity); the levels are measured without them.\n";
+                 << " not finite (NaN or infinity), left out of the levels.\n";
     }
 
     return text;

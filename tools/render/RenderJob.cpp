@@ -48,9 +48,7 @@ RenderJob::RenderJob (const RenderOptions& shared, JobTarget t, std::function<vo
     : options (shared), target (std::move (t)), warn (std::move (w)), onFinished (std::move (finished))
 {
     outcome.target = target;
-    outcome.name = target.undecodableName.isNotEmpty() ? target.undecodableName
-        : target.input == juce::File()                 ? juce::String ("built-in demo")
-                                                       : target.input.getFileName();
+    outcome.name = target.name();
 }
 
 RenderJob::~RenderJob()

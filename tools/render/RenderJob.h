@@ -22,6 +22,14 @@ struct JobTarget
     juce::File output;
     juce::File plot; // none: no picture
     juce::String undecodableName; // the input's name as typed when it is not UTF-8: the job fails at once
+
+    // The input's file name, or "built-in demo", for the reports.
+    juce::String name() const
+    {
+        if (undecodableName.isNotEmpty())
+            return undecodableName;
+        return input == juce::File() ? juce::String ("built-in demo") : input.getFileName();
+    }
 };
 
 // What one render did, for the reports: its files, the settings it ran with and the levels it
@@ -37,7 +45,7 @@ struct RenderOutcome
     };
 
     JobTarget target;
-    juce::String name; // the input's file name, or "built-in demo"
+    juce::String name; // target.name()
     bool ok = false;
     juce::String error;
 

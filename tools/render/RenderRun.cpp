@@ -154,10 +154,7 @@ void RenderRun::launchMore()
     while (interruptingSignal() == 0 && (int) running.size() < maxJobs && nextTarget < targets.size())
     {
         const auto index = nextTarget++;
-        const auto name = options.isBatch()
-            ? (targets[index].undecodableName.isNotEmpty() ? targets[index].undecodableName
-                                                           : targets[index].input.getFileName())
-            : juce::String();
+        const auto name = options.isBatch() ? targets[index].name() : juce::String();
         auto job = std::make_unique<RenderJob> (
             options, targets[index], [this, name] (const juce::String& message) { warn (name, message); },
             [this] { triggerAsyncUpdate(); });
