@@ -1669,6 +1669,27 @@ TEST_F (RenderToolTest, MetadataWarningOnlyWhenTheInputHasSomeToDrop)
     EXPECT_FALSE (plain.err.contains ("metadata")) << plain.err;
 }
 //==============================================================================
+// With Stereo Link on, channel B set alone moves channel A with it, as turning B's knob on the
+// panel does: straight away, and after a preset load too, whose values the link first takes in.
+TEST_F (RenderToolTest, LinkedChannelBSettingMovesChannelAAfterALoadToo)
+{
+    for (const auto& start : { juce::StringArray(), juce::StringArray { "--preset", "Fixture Punch" } })
+    {
+        SCOPED_TRACE (start.joinIntoString (" "));
+        auto args = start;
+        args.addArray ({ "--json", "--set", "threshold_B=-30", file ("in.wav").getFullPathName(),
+                         file ("out.wav").getFullPathName() });
+        const auto run = render (args);
+        ASSERT_EQ (run.exitCode, 0) << run.err;
+
+        const auto parameters = juce::JSON::parse (run.out)["files"][0]["settings"]["parameters"];
+        EXPECT_TRUE ((bool) parameters["link"]);
+        EXPECT_NEAR ((double) parameters["threshold_B"], -30.0, 1.0e-3);
+        EXPECT_NEAR ((double) parameters["threshold_A"], -30.0, 1.0e-3) << "channel A did not follow";
+    }
+}
+
+//==============================================================================
 // A sample that is NaN or infinite passes through the plug-in as it came, and the plug-in plays on
 // after it as before; the report counts it and measures the levels without it, the picture marks
 // it (and its drawing ends), and an integer output says what became of it.
