@@ -7,6 +7,7 @@
 #include "editor/Palette.h"
 #include "editor/TextFallback.h"
 #include "presets/PresetFile.h"
+#include "presets/PresetNames.h"
 
 namespace velmar
 {
@@ -62,12 +63,15 @@ PresetBar::~PresetBar()
 {
     stopTimer();
 
-    // The dialog's callback holds only safe pointers, so ending the modal state here lets it fire
-    // later and find nothing to act on.
-    if (saveDialog != nullptr)
+    // The dialogs' callbacks hold only safe pointers, so ending the modal state here lets them
+    // fire later and find nothing to act on.
+    for (auto* dialog : { &saveDialog, &replaceDialog })
     {
-        saveDialog->exitModalState (0);
-        saveDialog.reset();
+        if (*dialog != nullptr)
+        {
+            (*dialog)->exitModalState (0);
+            dialog->reset();
+        }
     }
 
     // The menu window belongs to the framework, which deletes it once its modal state ends.
@@ -255,7 +259,12 @@ void PresetBar::loadOrSayWhy (int index)
     if (problem.isEmpty())
         return;
 
-    shownNotice = "\"" + entry.name + "\" " + presetfile::cannotBeLoaded (problem);
+    showNotice ("\"" + presetnames::oneLine (entry.name) + "\" " + presetfile::cannotBeLoaded (problem));
+}
+
+void PresetBar::showNotice (const juce::String& notice)
+{
+    shownNotice = notice;
     noticeUntil = juce::Time::getMillisecondCounter() + noticeMilliseconds;
     repaint();
 }
@@ -291,7 +300,7 @@ void PresetBar::timerCallback()
 //==============================================================================
 PresetMenuModel PresetBar::createMenuModel() const
 {
-    return PresetMenuModel (manager.getEntries(), manager.getCurrent());
+    return PresetMenuModel (manager.getEntries(), manager.getCurrent(), manager.getList().folderProblem());
 }
 
 juce::PopupMenu PresetBar::createMenu() const
@@ -329,6 +338,9 @@ void PresetBar::showMenu()
     if (! canOpenWindows())
         return;
 
+    // Files added, edited or removed on disk since the last look show now; only changed files
+    // are read again.
+    manager.refresh();
     auto menu = createMenu();
 
     // Menus live in windows of their own, outside the editor's hierarchy, so the editor's
@@ -378,6 +390,29 @@ void PresetBar::menuItemChosen (int result)
 }
 
 //==============================================================================
+void PresetBar::openDialog (std::unique_ptr<juce::AlertWindow>& slot, std::unique_ptr<juce::AlertWindow> dialog,
+                            std::function<void (PresetBar&, juce::AlertWindow&, int)> finished)
+{
+    slot = std::move (dialog);
+
+    // Like the menu, a dialog is a window of its own and takes the editor's colours only when
+    // given them. The strip deletes it before the editor's look-and-feel goes away.
+    slot->setLookAndFeel (&getLookAndFeel());
+
+    // The dialog pointer tells a stale callback (from a dialog that a newer one replaced) from the
+    // current one; only the current dialog may act or be deleted here.
+    auto* const held = &slot;
+    auto callback = [safeThis = juce::Component::SafePointer<PresetBar> (this),
+                     safeDialog = juce::Component::SafePointer<juce::AlertWindow> (slot.get()), held,
+                     finished = std::move (finished)] (int result) {
+        if (safeThis == nullptr || safeDialog == nullptr || held->get() != safeDialog.getComponent())
+            return;
+        finished (*safeThis, *safeDialog, result);
+    };
+
+    slot->enterModalState (true, juce::ModalCallbackFunction::create (std::move (callback)), false);
+}
+
 void PresetBar::showSaveDialog()
 {
     saveDialog.reset();
@@ -385,48 +420,80 @@ void PresetBar::showSaveDialog()
     if (! canOpenWindows())
         return;
 
-    saveDialog =
+    auto dialog =
         std::make_unique<juce::AlertWindow> ("Save Preset", "Name your preset. It is stored with your user presets.",
                                              juce::MessageBoxIconType::NoIcon, this);
-
-    // Like the menu, the dialog is a window of its own and takes the editor's colours only when
-    // given them. The strip deletes it before the editor's look-and-feel goes away.
-    saveDialog->setLookAndFeel (&getLookAndFeel());
 
     juce::String initialName;
     if (const auto* entry = manager.currentEntry(); entry != nullptr && ! entry->isFactory)
         initialName = entry->name;
 
-    saveDialog->addTextEditor ("name", initialName, "Name");
-    textfallback::followTypedScript (*saveDialog->getTextEditor ("name"));
-    saveDialog->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
-    saveDialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    dialog->addTextEditor ("name", initialName, "Name");
+    textfallback::followTypedScript (*dialog->getTextEditor ("name"));
+    dialog->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    dialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
 
-    // The dialog pointer tells a stale callback (from a dialog that a newer one replaced) from the
-    // current one; only the current dialog may save or be deleted here.
-    auto callback = [safeThis = juce::Component::SafePointer<PresetBar> (this),
-                     dialog = juce::Component::SafePointer<juce::AlertWindow> (saveDialog.get())] (int result) {
-        if (safeThis == nullptr || dialog == nullptr || safeThis->saveDialog.get() != dialog.getComponent())
-            return;
-
-        safeThis->saveDialogFinished (result, dialog->getTextEditorContents ("name"));
-    };
-
-    saveDialog->enterModalState (true, juce::ModalCallbackFunction::create (std::move (callback)), false);
+    openDialog (saveDialog, std::move (dialog), [] (PresetBar& bar, juce::AlertWindow& shown, int result) {
+        bar.saveDialogFinished (result, shown.getTextEditorContents ("name"));
+    });
 }
 
 void PresetBar::saveDialogFinished (int result, const juce::String& typedName)
 {
     const auto name = typedName.trim();
+    saveDialog.reset();
 
-    if (result == 1 && name.isNotEmpty())
+    if (result == 1)
     {
-        manager.saveUser (name);
-        shownNotice.clear();
+        if (name.isEmpty())
+            showNotice ("Not saved: a preset needs a name");
+        else if (manager.presetASaveWouldReplace (name) != nullptr)
+            askBeforeReplacing (name);
+        else
+            saveOrSayWhy (name);
     }
 
-    saveDialog.reset();
     timerCallback();
+}
+
+void PresetBar::askBeforeReplacing (const juce::String& name)
+{
+    nameToReplace = name;
+    if (! canOpenWindows())
+        return;
+
+    const auto* existing = manager.presetASaveWouldReplace (name);
+    const auto shownName = presetnames::oneLine (existing != nullptr ? existing->name : name);
+    auto dialog = std::make_unique<juce::AlertWindow> (
+        "Replace Preset?", "A user preset named \"" + shownName + "\" exists already. Replace it with these settings?",
+        juce::MessageBoxIconType::QuestionIcon, this);
+    dialog->addButton ("Replace", replaceAnswer);
+    dialog->addButton ("Save as \"" + presetnames::oneLine (manager.unusedNameLike (name)) + "\"", keepBothAnswer);
+    dialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+
+    openDialog (replaceDialog, std::move (dialog),
+                [] (PresetBar& bar, juce::AlertWindow&, int result) { bar.replaceDialogFinished (result); });
+}
+
+void PresetBar::replaceDialogFinished (int result)
+{
+    replaceDialog.reset();
+    const auto name = std::exchange (nameToReplace, {});
+
+    if (name.isNotEmpty() && result == replaceAnswer)
+        saveOrSayWhy (name);
+    else if (name.isNotEmpty() && result == keepBothAnswer)
+        saveOrSayWhy (manager.unusedNameLike (name));
+
+    timerCallback();
+}
+
+void PresetBar::saveOrSayWhy (const juce::String& name)
+{
+    if (const auto saved = manager.saveUser (name); saved.failed())
+        showNotice ("\"" + presetnames::oneLine (name) + "\" was not saved: " + saved.getErrorMessage());
+    else
+        shownNotice.clear();
 }
 
 //==============================================================================

@@ -70,17 +70,30 @@ public:
     const juce::String& getShownCategory() const noexcept { return shownCategory; }
     bool isShowingModified() const noexcept { return shownModified; }
 
-    // Why the preset last chosen could not be loaded ("\"name\" cannot be loaded: ..."), shown
-    // in the name box in place of the name for a few seconds, or until another preset shows;
-    // empty otherwise.
+    // Why the preset last chosen could not be loaded ("\"name\" cannot be loaded: ..."), or why
+    // the last save did not happen ("\"name\" was not saved: ...", "Not saved: a preset needs a
+    // name"), shown in the name box in place of the name for a few seconds, or until another
+    // preset shows; empty otherwise.
     const juce::String& getShownNotice() const noexcept { return shownNotice; }
 
     // The open save dialog, or null.
     juce::AlertWindow* getSaveDialog() const noexcept { return saveDialog.get(); }
 
     // What closing the save dialog does: result 1 (Save or Return) with a non-blank name saves
-    // and selects that user preset; any other outcome writes nothing. Either way the dialog goes.
+    // and selects that user preset, or first asks whether to replace the user preset of that name
+    // (the replace dialog); a blank name saves nothing and says so on the strip, as does a save
+    // that fails; any other outcome writes nothing. Either way the save dialog goes.
     void saveDialogFinished (int result, const juce::String& typedName);
+
+    // The open question whether to replace an existing user preset, or null. Its buttons answer
+    // replaceAnswer, keepBothAnswer (saves under unusedNameLike) or 0 (Cancel, Escape).
+    juce::AlertWindow* getReplaceDialog() const noexcept { return replaceDialog.get(); }
+    enum ReplaceAnswer
+    {
+        replaceAnswer = 1,
+        keepBothAnswer = 2
+    };
+    void replaceDialogFinished (int result);
 
     void mouseMove (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
@@ -98,6 +111,14 @@ private:
     void step (int delta);
     // Loads the entry, or says on the strip why it cannot be loaded.
     void loadOrSayWhy (int index);
+    // Saves, or says on the strip why it did not.
+    void saveOrSayWhy (const juce::String& name);
+    void showNotice (const juce::String& notice);
+    void askBeforeReplacing (const juce::String& name);
+    // Opens `dialog` as the strip's modal pop-up; `finished` gets its result unless the strip or
+    // the dialog has gone, or a newer dialog held in `slot` has replaced it.
+    void openDialog (std::unique_ptr<juce::AlertWindow>& slot, std::unique_ptr<juce::AlertWindow> dialog,
+                     std::function<void (PresetBar&, juce::AlertWindow&, int)> finished);
     void paintArrow (juce::Graphics&, juce::Rectangle<int> area, int part, bool pointsLeft) const;
     void paintNameBox (juce::Graphics&) const;
     void paintSaveButton (juce::Graphics&) const;
@@ -110,7 +131,8 @@ private:
     juce::uint32 noticeUntil = 0;
     int hoverPart = noPart;
     int pressedPart = noPart;
-    std::unique_ptr<juce::AlertWindow> saveDialog;
+    std::unique_ptr<juce::AlertWindow> saveDialog, replaceDialog;
+    juce::String nameToReplace;
     juce::Component* leadingChip = nullptr;
     WidthFunction leadingWidth;
     juce::Component* trailingChip = nullptr;

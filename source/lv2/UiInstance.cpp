@@ -55,6 +55,12 @@ int UiInstance::hostResized (int width, int height)
     return 0;
 }
 
+void UiInstance::portEvent (uint32_t port, uint32_t size, uint32_t format, const void* buffer)
+{
+    if (format == 0 && size == sizeof (float) && buffer != nullptr && ports::isParameter (port))
+        plugin.hostPortChanged (port - ports::firstParameter, *static_cast<const float*> (buffer));
+}
+
 void UiInstance::idle()
 {
     messageLoop.dispatchPending();

@@ -5,6 +5,7 @@
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 // Reads XML that comes from outside (a host's saved state, a user's preset file) around the
@@ -120,10 +121,147 @@ inline bool hasOverlongExponent (const juce::String& text)
     return false;
 }
 
+// The framework's parser reads each child element with a recursive call, and frees and copies
+// trees the same way, so a document nested tens of thousands of levels deep overflows the stack
+// of whatever thread reads it. Nothing the plug-in writes goes past a few levels; the limit is
+// far above that and far below what the smallest thread stack a host gives could hold.
+inline constexpr int maxNesting = 64;
+
+// How deep the root element nests, counted only up to maxNesting + 1; -1 when its markup takes a
+// shape that this walk cannot follow exactly as the parser does. The walk does not recurse: it counts
+// open elements through the root's markup, stepping over comments, CDATA sections, processing
+// instructions and quoted attribute values, and stops where the root ends, as the parser does.
+// Only the markup the framework's writer produces (a name right after '<', attributes as
+// name="value" or name='value' separated by plain white space) counts as an element; any other
+// shape in a tag is unreadable here, since the parser reads on after its own errors and could
+// nest where this walk does not.
+inline int markupDepth (const juce::String& text)
+{
+    constexpr int unreadable = -1;
+    const auto isSpace = [] (juce::juce_wchar c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    const auto isNameChar = [] (juce::juce_wchar c) {
+        if (c < 0x80)
+            return juce::CharacterFunctions::isLetterOrDigit (c) || c == '_' || c == '-' || c == ':' || c == '.';
+        return c >= 0xa0 && juce::CharacterFunctions::isLetterOrDigit (c);
+    };
+
+    auto p = text.getCharPointer();
+    const auto startsWith = [&p] (const char* prefix) {
+        return juce::CharacterFunctions::compareUpTo (p, juce::CharPointer_ASCII (prefix), (int) std::strlen (prefix))
+            == 0;
+    };
+    // Moves past the next `end`; false when there is none.
+    const auto skipPast = [&p] (const char* end) {
+        const auto at = p.indexOf (juce::CharPointer_ASCII (end));
+        if (at < 0)
+            return false;
+        p += at + (int) std::strlen (end);
+        return true;
+    };
+
+    int depth = 0, deepest = 0;
+    while (! p.isEmpty())
+    {
+        if (*p != '<')
+        {
+            ++p;
+            continue;
+        }
+
+        if (startsWith ("<!--"))
+        {
+            if (! skipPast ("-->"))
+                return unreadable;
+        }
+        else if (startsWith ("<![CDATA["))
+        {
+            if (! skipPast ("]]>"))
+                return unreadable;
+        }
+        else if (startsWith ("<?"))
+        {
+            if (! skipPast ("?>"))
+                return unreadable;
+        }
+        else if (startsWith ("</"))
+        {
+            if (--depth < 0 || ! skipPast (">"))
+                return unreadable;
+            if (depth == 0)
+                return deepest;
+        }
+        else
+        {
+            ++p;
+            if (! isNameChar (*p))
+                return unreadable;
+            deepest = std::max (deepest, ++depth);
+            if (depth > maxNesting)
+                return deepest;
+            while (isNameChar (*p))
+                ++p;
+
+            for (;;)
+            {
+                while (isSpace (*p))
+                    ++p;
+
+                if (*p == '>')
+                {
+                    ++p;
+                    break;
+                }
+                if (startsWith ("/>"))
+                {
+                    p += 2;
+                    if (--depth == 0)
+                        return deepest;
+                    break;
+                }
+                if (! isNameChar (*p))
+                    return unreadable;
+
+                while (isNameChar (*p))
+                    ++p;
+                while (isSpace (*p))
+                    ++p;
+                if (*p != '=')
+                    return unreadable;
+                ++p;
+                while (isSpace (*p))
+                    ++p;
+
+                const auto quote = *p;
+                if (quote != '"' && quote != '\'')
+                    return unreadable;
+                ++p;
+                while (*p != quote)
+                    if (p.getAndAdvance() == 0)
+                        return unreadable;
+                ++p;
+            }
+        }
+    }
+
+    // The text ended inside the root (or held none), which the parser refuses anyway.
+    return unreadable;
+}
+
+// Why text from outside is not even given to the parser, or empty when it may be.
+inline juce::String refusalOf (const juce::String& text)
+{
+    const auto depth = markupDepth (text);
+    if (depth > maxNesting)
+        return "it nests elements more than " + juce::String (maxNesting) + " levels deep";
+    if (depth < 0 || hasLaterProcessingInstruction (text) || text.contains ("<!DOCTYPE") || hasMalformedReference (text)
+        || hasOverlongExponent (text))
+        return "it is not readable XML";
+    return {};
+}
+
 inline std::unique_ptr<juce::XmlElement> parseText (const juce::String& text)
 {
-    if (hasLaterProcessingInstruction (text) || text.contains ("<!DOCTYPE") || hasMalformedReference (text)
-        || hasOverlongExponent (text))
+    if (refusalOf (text).isNotEmpty())
         return {};
     return juce::parseXML (text);
 }
@@ -141,14 +279,6 @@ inline juce::String textFromBytes (const void* data, size_t size)
     if (! isWellFormedUtf8 (text, length))
         return {};
     return juce::String::createStringFromData (text, (int) padded.getSize());
-}
-
-inline std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file)
-{
-    juce::MemoryBlock data;
-    if (! file.loadFileAsData (data))
-        return {};
-    return parseText (textFromBytes (data.getData(), data.getSize()));
 }
 
 // The framework's binary envelope for XML state (AudioProcessor::copyXmlToBinary): the magic

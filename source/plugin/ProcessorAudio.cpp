@@ -72,13 +72,18 @@ void VelmarTwinAudioProcessor::prepareToPlay (double newSampleRate, int)
 
 void VelmarTwinAudioProcessor::restartAudio() noexcept
 {
+    // Linked channels run on channel A's controls, so channel B starts where A is: a setting on A
+    // that the link has yet to copy to B (it copies on the message thread, perhaps after the
+    // audio starts) must not ramp B in from its own value.
+    const auto linked = linkValue->load (std::memory_order_relaxed) > 0.5f;
     for (auto& channel : channels)
     {
+        const auto& controls = linked ? channels[0] : channel;
         channel.dsp.reset();
         channel.outputGain.reset (sampleRate, rampSeconds);
-        channel.outputGain.setCurrentAndTargetValue (decibelsToGain (channel.value (ids::output)));
+        channel.outputGain.setCurrentAndTargetValue (decibelsToGain (controls.value (ids::output)));
         channel.compMix.reset (sampleRate, rampSeconds);
-        channel.compMix.setCurrentAndTargetValue (channel.isOn (ids::comp) ? 1.0f : 0.0f);
+        channel.compMix.setCurrentAndTargetValue (controls.isOn (ids::comp) ? 1.0f : 0.0f);
     }
 
     powerRamp.reset (sampleRate, rampSeconds);

@@ -1,5 +1,6 @@
 #include "presets/PresetFile.h"
 
+#include "model/FileInput.h"
 #include "model/XmlInput.h"
 #include "presets/UserFolder.h"
 
@@ -18,7 +19,15 @@ bool isPreset (const juce::XmlElement& xml) { return xml.hasTagName (rootTag); }
 
 ReadPreset read (const juce::File& file)
 {
-    ReadPreset preset { xml::parseFile (file), {} };
+    auto content = readRegularFile (file, maxFileBytes);
+    if (content.problem.isNotEmpty())
+        return { {}, content.problem };
+
+    const auto text = xml::textFromBytes (content.data.getData(), content.data.getSize());
+    if (const auto refusal = xml::refusalOf (text); refusal.isNotEmpty())
+        return { {}, refusal };
+
+    ReadPreset preset { juce::parseXML (text), {} };
     if (preset.xml == nullptr)
         preset.problem = "it is not readable XML";
     else if (! isPreset (*preset.xml))
@@ -130,28 +139,36 @@ juce::XmlElement makeDocument (const juce::String& product, const juce::String& 
 // The document goes to a hidden sibling first and is then renamed over the target, so a crash or
 // a full disk never leaves a half-written preset behind. The sibling's extension keeps a leftover
 // out of the list.
-bool writeReplacing (const juce::XmlElement& document, const juce::File& target)
+juce::Result writeReplacing (const juce::XmlElement& document, const juce::File& target)
 {
-    const auto pending = target.getParentDirectory().getNonexistentChildFile (".saving", ".tmp", false);
+    const auto folder = target.getParentDirectory();
+    const auto pending = folder.getNonexistentChildFile (".saving", ".tmp", false);
     juce::TemporaryFile temporary (target, pending);
+    const auto cannotWrite = [&] (const juce::String& why) {
+        return juce::Result::fail ("the preset folder " + folder.getFullPathName() + " cannot be written: " + why);
+    };
 
     juce::MemoryOutputStream text;
     document.writeTo (text, {});
     {
         juce::FileOutputStream out (temporary.getFile());
-        if (! out.openedOk() || ! out.write (text.getData(), text.getDataSize()))
-            return false;
+        if (! out.openedOk())
+            return cannotWrite (out.getStatus().getErrorMessage());
+        if (! out.write (text.getData(), text.getDataSize()))
+            return cannotWrite ("the disk may be full");
 
         out.flush();
         if (out.getStatus().failed())
-            return false;
+            return cannotWrite (out.getStatus().getErrorMessage());
     }
 
     // The stream reports a short write (a full disk, a file size limit) only as a false return
     // from its buffer flush, which flush() drops; the file's length tells.
     if (temporary.getFile().getSize() != (juce::int64) text.getDataSize())
-        return false;
+        return cannotWrite ("the disk may be full");
 
-    return temporary.overwriteTargetFileWithTemporary();
+    if (! temporary.overwriteTargetFileWithTemporary())
+        return juce::Result::fail (target.getFullPathName() + " cannot be replaced");
+    return juce::Result::ok();
 }
 } // namespace velmar::presetfile

@@ -26,9 +26,14 @@ juce::File userFolder (const juce::String& product = productName);
 
 bool isPreset (const juce::XmlElement&);
 
-// A preset file as read: its document (null when it does not read as XML), and why it cannot be
+// A preset file is a few kilobytes; anything larger than this is not one, and is not read.
+inline constexpr size_t maxFileBytes = 1 << 20;
+
+// A preset file as read: its document (null when it cannot be read as XML), and why it cannot be
 // loaded, empty when it can ("it is not readable XML", "it is not a Velmar Twin preset (its root
-// is <...>)"). Every tool that lists or loads user presets gives these reasons.
+// is <...>)", "it is not a regular file", "it cannot be read (Permission denied)", "it is larger
+// than 1.0 MB", "it nests elements more than 64 levels deep"). Every tool that lists or loads user
+// presets gives these reasons.
 struct ReadPreset
 {
     std::unique_ptr<juce::XmlElement> xml;
@@ -68,7 +73,7 @@ juce::String valueText (float plain);
 juce::XmlElement makeDocument (const juce::String& product, const juce::String& name,
                                const std::vector<std::pair<juce::String, float>>& plainValues);
 
-// Writes `document` in place of `target`, all or nothing: true once the new document is there,
-// false with `target` as it was (absent, or the old document).
-bool writeReplacing (const juce::XmlElement& document, const juce::File& target);
+// Writes `document` in place of `target`, all or nothing: ok once the new document is there, a
+// failure saying why with `target` as it was (absent, or the old document).
+juce::Result writeReplacing (const juce::XmlElement& document, const juce::File& target);
 } // namespace velmar::presetfile

@@ -2,14 +2,16 @@
 
 #include <algorithm>
 
-#include "presets/PresetFile.h"
+#include "presets/PresetNames.h"
+#include "presets/UserPresetCatalogue.h"
 
 namespace velmar
 {
 PresetList::PresetList (std::vector<FactoryPreset> factory, juce::File folder, juce::String extension)
     : factoryPresets (std::move (factory)), userFolder (std::move (folder)), fileExtension (std::move (extension))
 {
-    refresh();
+    for (size_t i = 0; i < factoryPresets.size(); ++i)
+        listed.push_back ({ factoryPresets[i].name, factoryPresets[i].category, true, (int) i, {}, {} });
 }
 
 juce::String PresetList::firstFactoryName() const
@@ -17,23 +19,45 @@ juce::String PresetList::firstFactoryName() const
     return factoryPresets.empty() ? juce::String() : factoryPresets.front().name;
 }
 
+const std::vector<PresetEntry>& PresetList::entries() const
+{
+    if (! userFolderListed)
+        listUserFolder();
+    return listed;
+}
+
+const PresetEntry* PresetList::entryAt (int index) const
+{
+    if (juce::isPositiveAndBelow (index, (int) factoryPresets.size()))
+        return &listed[(size_t) index];
+    const auto& all = entries();
+    return juce::isPositiveAndBelow (index, (int) all.size()) ? &all[(size_t) index] : nullptr;
+}
+
 const PresetEntry* PresetList::currentEntry() const noexcept
 {
     return juce::isPositiveAndBelow (current, (int) listed.size()) ? &listed[(size_t) current] : nullptr;
 }
 
-void PresetList::select (int index) noexcept
+const juce::String& PresetList::folderProblem() const
 {
-    if (juce::isPositiveAndBelow (index, (int) listed.size()))
+    entries();
+    return problemOfFolder;
+}
+
+void PresetList::select (int index)
+{
+    if (entryAt (index) != nullptr)
         current = index;
 }
 
-bool PresetList::selectFirst (const juce::String& name, bool isUser) noexcept
+bool PresetList::selectFirst (const juce::String& name, bool isUser)
 {
+    const auto& candidates = isUser ? entries() : listed;
     current = 0;
-    for (size_t i = 0; i < listed.size(); ++i)
+    for (size_t i = 0; i < candidates.size(); ++i)
     {
-        if (listed[i].name == name && listed[i].isFactory != isUser)
+        if (candidates[i].isFactory != isUser && presetnames::same (candidates[i].name, name))
         {
             current = (int) i;
             return true;
@@ -42,10 +66,11 @@ bool PresetList::selectFirst (const juce::String& name, bool isUser) noexcept
     return false;
 }
 
-int PresetList::indexOfFile (const juce::File& file) const noexcept
+int PresetList::indexOfFile (const juce::File& file) const
 {
-    for (size_t i = 0; i < listed.size(); ++i)
-        if (! listed[i].isFactory && listed[i].file.getFullPathName() == file.getFullPathName())
+    const auto& all = entries();
+    for (size_t i = 0; i < all.size(); ++i)
+        if (! all[i].isFactory && all[i].file.getFullPathName() == file.getFullPathName())
             return (int) i;
     return -1;
 }
@@ -60,23 +85,22 @@ void PresetList::refresh()
         rememberedIsUser = ! entry->isFactory;
     }
 
-    listed.clear();
-    for (size_t i = 0; i < factoryPresets.size(); ++i)
-        listed.push_back ({ factoryPresets[i].name, factoryPresets[i].category, true, (int) i, {} });
+    listUserFolder();
+    selectFirst (rememberedName, rememberedIsUser);
+}
+
+void PresetList::listUserFolder() const
+{
+    listed.resize (factoryPresets.size());
 
     // A file that cannot be loaded is still listed, with the reason, so that choosing it can say
     // why rather than the file being missing without a word.
-    for (const auto& file : userFilesInOrder (userFolder, fileExtension))
-    {
-        auto preset = presetfile::read (file);
-        auto name = file.getFileNameWithoutExtension();
-        if (preset.xml != nullptr && preset.xml->hasAttribute ("name"))
-            name = preset.xml->getStringAttribute ("name");
+    auto listing = userpresets::list (userFolder, fileExtension);
+    for (auto& preset : listing.presets)
+        listed.push_back ({ std::move (preset.name), "User", false, -1, preset.file, std::move (preset.problem) });
 
-        listed.push_back ({ name, "User", false, -1, file, std::move (preset.problem) });
-    }
-
-    selectFirst (rememberedName, rememberedIsUser);
+    problemOfFolder = std::move (listing.folderProblem);
+    userFolderListed = true;
 }
 
 juce::Array<juce::File> PresetList::userFilesInOrder (const juce::File& folder, const juce::String& extension)

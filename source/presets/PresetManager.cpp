@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "presets/PresetFile.h"
+#include "presets/PresetNames.h"
+#include "presets/UserPresetCatalogue.h"
 
 namespace velmar
 {
@@ -34,10 +36,11 @@ void PresetManager::refresh() { list.refresh(); }
 
 bool PresetManager::load (int index)
 {
-    if (! juce::isPositiveAndBelow (index, (int) list.entries().size()))
+    const auto* listedEntry = list.entryAt (index);
+    if (listedEntry == nullptr)
         return false;
 
-    const auto entry = list.entries()[(size_t) index];
+    const auto entry = *listedEntry;
     const auto values = applier.valuesOf (entry, list.factory());
     if (! values.has_value())
         return false;
@@ -54,38 +57,73 @@ juce::File PresetManager::fileForName (const juce::String& name) const
 {
     // Joined by hand: getChildFile would read a leading '~' as someone's home folder (or, for an
     // unknown user, a path relative to the working directory), and "~name" is a legal name.
-    const auto stem = juce::File::createLegalFileName (name.trim()).substring (0, maxFileStemLength);
+    const auto stem =
+        juce::File::createLegalFileName (presetnames::composed (name.trim())).substring (0, maxFileStemLength);
     return juce::File (getFolder().getFullPathName() + juce::File::getSeparatorString() + stem + list.extension());
 }
 
-void PresetManager::saveUser (const juce::String& name)
+const PresetManager::Entry* PresetManager::presetASaveWouldReplace (const juce::String& name) const
 {
+    const auto& entries = list.entries();
     const auto trimmed = name.trim();
+    for (const auto& entry : entries)
+        if (! entry.isFactory && presetnames::same (entry.name, trimmed))
+            return &entry;
+
+    const auto target = fileForName (trimmed);
+    for (const auto& entry : entries)
+        if (! entry.isFactory && entry.file == target)
+            return &entry;
+    return nullptr;
+}
+
+juce::String PresetManager::unusedNameLike (const juce::String& name) const
+{
+    const auto trimmed = presetnames::composed (name.trim());
+    auto candidate = trimmed;
+    for (int n = 2; presetASaveWouldReplace (candidate) != nullptr || fileForName (candidate).exists(); ++n)
+        candidate = trimmed + " " + juce::String (n);
+    return candidate;
+}
+
+juce::Result PresetManager::saveUser (const juce::String& name)
+{
+    const auto trimmed = presetnames::composed (name.trim());
     if (trimmed.isEmpty())
-        return;
+        return juce::Result::fail ("a preset needs a name");
+
+    // A preset of this name is replaced in its own file, whatever that file is called, so that
+    // one name never lists twice.
+    const auto& folder = getFolder();
+    const auto* replaced = presetASaveWouldReplace (trimmed);
+    const auto target = replaced != nullptr ? replaced->file : fileForName (trimmed);
 
     // The legal-name rule strips every separator, but the preset folder is the only place a name
     // may ever write to, so that is checked rather than assumed.
-    const auto& folder = getFolder();
-    const auto target = fileForName (trimmed);
     if (target.getParentDirectory() != folder)
-        return;
+        return juce::Result::fail ("\"" + trimmed + "\" cannot be a file name in " + folder.getFullPathName());
 
-    if (! folder.isDirectory() && ! folder.createDirectory().wasOk())
-        return;
+    if (! folder.isDirectory())
+        if (const auto created = folder.createDirectory(); created.failed())
+            return juce::Result::fail ("the preset folder " + folder.getFullPathName()
+                                       + " cannot be created: " + created.getErrorMessage());
 
     std::vector<std::pair<juce::String, float>> plainValues;
     for (auto* p : applier.managedParameters())
         plainValues.emplace_back (p->getParameterID(), p->convertFrom0to1 (p->getValue()));
 
-    if (! presetfile::writeReplacing (presetfile::makeDocument (productName, trimmed, plainValues), target))
-        return;
+    if (const auto written =
+            presetfile::writeReplacing (presetfile::makeDocument (productName, trimmed, plainValues), target);
+        written.failed())
+        return written;
 
+    userpresets::forget (target);
     list.refresh();
     list.select (list.indexOfFile (target));
 
     markCurrent (trimmed, true);
     takeSnapshot();
+    return juce::Result::ok();
 }
 
 bool PresetManager::deleteUser (int index)
@@ -98,6 +136,7 @@ bool PresetManager::deleteUser (int index)
     const auto file = entries[(size_t) index].file;
     if (! file.existsAsFile() || ! file.deleteFile())
         return false;
+    userpresets::forget (file);
 
     const bool deletedCurrent = index == list.currentIndex();
     list.refresh();
@@ -121,7 +160,10 @@ void PresetManager::takeSnapshot()
 
 void PresetManager::syncFromState (const std::optional<Selection>& restored)
 {
-    list.refresh();
+    // Only a user preset needs the folder: a session of many instances that name factory presets
+    // restores without reading it at all.
+    if (restored.has_value() && restored->isUser)
+        list.refresh();
     const auto named = restored.has_value() && list.selectFirst (restored->name, restored->isUser);
     if (! named)
         list.selectFirst (list.firstFactoryName(), false);

@@ -37,18 +37,33 @@ public:
     // The linked controls that stand aside while a load writes its values; none by default.
     void setGang (ChannelGang* linkedControls) noexcept { applier.setGang (linkedControls); }
 
+    // Lists the user folder again now (PresetList::refresh).
     void refresh();
 
     // Loads entry `index`; false, with nothing changed, for an index out of range or a file that
     // cannot be loaded.
     bool load (int index);
 
-    void saveUser (const juce::String& name);
+    // Saves the managed values as the user preset `name` (trimmed, in the composed Unicode
+    // spelling), replacing the user preset of that name or the file the name maps to without
+    // asking (the panel asks first: presetASaveWouldReplace), and makes it current. On failure
+    // nothing changes and the result says why ("a preset needs a name", "the preset folder ...
+    // cannot be created: ...", "... cannot be written: ...").
+    juce::Result saveUser (const juce::String& name);
+
+    // The user preset a save under `name` would replace: the one of that name, else the one in
+    // the file the name maps to; null when the save would add a preset.
+    const Entry* presetASaveWouldReplace (const juce::String& name) const;
+
+    // `name` itself when a save under it replaces nothing, else the first of "name 2",
+    // "name 3", ... that replaces nothing.
+    juce::String unusedNameLike (const juce::String& name) const;
+
     bool deleteUser (int index);
     void takeSnapshot();
 
-    // Follows a state the host has just restored: re-lists and selects the preset the state
-    // named. That preset's own values are the reference the restored ones are compared with, so
+    // Follows a state the host has just restored: selects the preset the state named (listing
+    // the user folder again when that is a user preset). That preset's own values are the reference the restored ones are compared with, so
     // a state saved with a value moved off the preset still shows as modified; when the state
     // names no preset that is still listed and readable, the restored values are the reference.
     void syncFromState (const std::optional<Selection>& restored);
@@ -60,12 +75,13 @@ public:
     // True when a managed parameter has moved away from the snapshot.
     bool isModified() const;
 
-    // Where saveUser puts a preset of this name (trimmed, made a legal file name, cut to 80
-    // characters): always directly inside getFolder().
+    // Where saveUser puts a new preset of this name (trimmed, composed, made a legal file name,
+    // cut to 80 characters): always directly inside getFolder().
     juce::File fileForName (const juce::String& name) const;
 
     const PresetList& getList() const noexcept { return list; }
-    const std::vector<Entry>& getEntries() const noexcept { return list.entries(); }
+    // Every entry; the first call lists the user folder (PresetList).
+    const std::vector<Entry>& getEntries() const { return list.entries(); }
     int getCurrent() const noexcept { return list.currentIndex(); }
     // The current entry, or null when nothing is listed.
     const Entry* currentEntry() const noexcept { return list.currentEntry(); }

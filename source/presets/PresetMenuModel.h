@@ -29,9 +29,13 @@ struct PresetMenuSection
 
 // The preset menu as data, built from the listed entries and the current one alone: FACTORY (the
 // first entry, then a submenu per category in the order categories first appear), USER (the user
-// presets, or a disabled line saying there are none; one that cannot be loaded is marked with
-// the reason), then the commands. Entry i answers with
-// i + 1; the commands answer with ids no list reaches.
+// presets, or a disabled line saying there are none or why the folder cannot be listed; one that
+// cannot be loaded is marked with the reason), then the commands. Entry i answers with i + 1; the
+// commands answer with ids no list reaches. Names show on one line each (PresetNames.h).
+//
+// More user presets than fit a screen's column go into submenus by their first letter ("A",
+// "B", ..., "#" for names that start with anything else), a crowded letter into submenus by the
+// first two letters, and so on, so a folder of thousands stays a few short menus deep.
 class PresetMenuModel
 {
 public:
@@ -45,7 +49,11 @@ public:
     // The id of the disabled line an empty USER section shows.
     static constexpr int noUserPresetsId = -1;
 
-    PresetMenuModel (const std::vector<PresetEntry>& entries, int current);
+    // `folderProblem` is why the user folder could not be listed (PresetList::folderProblem).
+    PresetMenuModel (const std::vector<PresetEntry>& entries, int current, const juce::String& folderProblem = {});
+
+    // The most user presets shown as one run of lines; more are grouped into submenus.
+    static constexpr int maxItemsPerMenu = 40;
 
     const std::vector<PresetMenuSection>& sections() const noexcept { return built; }
 

@@ -132,7 +132,7 @@ class PresetBarTest : public ::testing::Test
 {
 protected:
     ScopedQuietXErrors quietXErrors;
-    velmar::test::ScopedConfigHome home; // before the processor, which lists the folder
+    velmar::test::ScopedConfigHome home; // before the processor, which resolves the folder
     velmar::VelmarTwinAudioProcessor processor;
     velmar::PresetManager& presets = processor.getPresetManager();
     std::unique_ptr<PresetBar> bar = std::make_unique<PresetBar> (presets);
@@ -742,15 +742,16 @@ struct SaveCase
     const char* typed;
     Finish how;
     const char* savedAs; // null: nothing may be written
+    const char* notice; // what the strip says afterwards
 };
 
 const SaveCase saveCases[] = {
-    { "Save button", "My Preset", Finish::saveButton, "My Preset" },
-    { "Return key, outer blanks trimmed", "  Padded  ", Finish::returnKey, "Padded" },
-    { "Cancel button", "Not Saved", Finish::cancelButton, nullptr },
-    { "Escape key", "Not Saved", Finish::escapeKey, nullptr },
-    { "blank name", "   ", Finish::saveButton, nullptr },
-    { "empty name", "", Finish::returnKey, nullptr },
+    { "Save button", "My Preset", Finish::saveButton, "My Preset", "" },
+    { "Return key, outer blanks trimmed", "  Padded  ", Finish::returnKey, "Padded", "" },
+    { "Cancel button", "Not Saved", Finish::cancelButton, nullptr, "" },
+    { "Escape key", "Not Saved", Finish::escapeKey, nullptr, "" },
+    { "blank name", "   ", Finish::saveButton, nullptr, "Not saved: a preset needs a name" },
+    { "empty name", "", Finish::returnKey, nullptr, "Not saved: a preset needs a name" },
 };
 
 // The dialog's buttons and keys answer 1 for Save and Return, 0 for Cancel and Escape.
@@ -773,6 +774,8 @@ protected:
     void expectOutcome (const SaveCase& c)
     {
         EXPECT_EQ (bar->getSaveDialog(), nullptr);
+        EXPECT_EQ (bar->getReplaceDialog(), nullptr);
+        EXPECT_EQ (bar->getShownNotice(), c.notice);
         if (c.savedAs != nullptr)
         {
             EXPECT_TRUE (home.presets().getChildFile (juce::String (c.savedAs) + ".vtwn").existsAsFile());
@@ -821,28 +824,91 @@ TEST_F (PresetBarSaveTest, SavingThroughTheDialogWritesTheUserFileAndMakesItCurr
     }
 }
 
-TEST_F (PresetBarTest, ReturnInTheDialogOfAUserPresetOverwritesThatPreset)
+// Saving under the name of a user preset that exists asks first: replace it, keep both under a
+// free name, or cancel, which writes nothing.
+TEST_F (PresetBarTest, SavingOverAUserPresetAsksFirst)
+{
+    struct Case
+    {
+        const char* what;
+        int answer;
+        const char* current; // the preset current afterwards
+        float keeperAttack; // the attack the file Keeper.vtwn holds afterwards
+    };
+    const Case cases[] = {
+        { "replace", PresetBar::replaceAnswer, "Keeper", 0.77f },
+        { "keep both", PresetBar::keepBothAnswer, "Keeper 2", 0.2f },
+        { "cancel", 0, "Keeper", 0.2f },
+    };
+
+    const auto storedAttack = [this] (const char* name) {
+        const auto saved = juce::parseXML (home.presets().getChildFile (juce::String (name) + ".vtwn"));
+        const auto* attack = saved != nullptr ? saved->getChildByAttribute ("id", "attack_A") : nullptr;
+        return attack != nullptr ? param ("attack_A").convertTo0to1 ((float) attack->getDoubleAttribute ("value"))
+                                 : -1.0f;
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        home.presets().deleteRecursively();
+        param ("attack_A").setValueNotifyingHost (0.2f);
+        ASSERT_TRUE (presets.saveUser ("Keeper").wasOk());
+        param ("attack_A").setValueNotifyingHost (0.77f);
+
+        bar->saveDialogFinished (1, " Keeper ");
+        EXPECT_NEAR (storedAttack ("Keeper"), 0.2f, 1e-3f); // nothing written before the answer
+
+        bar->replaceDialogFinished (c.answer);
+        EXPECT_NEAR (storedAttack ("Keeper"), c.keeperAttack, 1e-3f);
+        EXPECT_EQ (current().name, c.current);
+        EXPECT_EQ (home.presets().getChildFile ("Keeper 2.vtwn").existsAsFile(), c.answer == PresetBar::keepBothAnswer);
+        EXPECT_EQ (bar->getShownNotice(), "");
+    }
+}
+
+TEST_F (PresetBarTest, TheReplaceQuestionOpensOnReturnAndNamesThePreset)
 {
     SKIP_WITHOUT_DISPLAY();
     presets.saveUser ("Keeper");
-    const auto keeper = presets.getCurrent();
     param ("attack_A").setValueNotifyingHost (0.77f);
 
     bar->showSaveDialog();
     finish (*bar->getSaveDialog(), Finish::returnKey);
-    runMessagesUntil ([this] { return bar->getSaveDialog() == nullptr; }, 2000);
+    runMessagesUntil ([this] { return bar->getReplaceDialog() != nullptr; }, 2000);
 
-    EXPECT_EQ (presets.getCurrent(), keeper);
-    EXPECT_EQ (indexOf ("Keeper", true), keeper);
-    EXPECT_EQ (indexOf ("Keeper", true), (int) presets.getEntries().size() - 1); // still one entry
+    auto* question = bar->getReplaceDialog();
+    ASSERT_NE (question, nullptr);
+    EXPECT_TRUE (question->isCurrentlyModal());
+    juce::StringArray buttons;
+    for (auto* child : question->getChildren())
+        if (auto* button = dynamic_cast<juce::Button*> (child))
+            buttons.add (button->getButtonText());
+    EXPECT_EQ (buttons, juce::StringArray ({ "Replace", "Save as \"Keeper 2\"", "Cancel" }));
+
+    for (auto* child : question->getChildren())
+        if (auto* button = dynamic_cast<juce::Button*> (child);
+            button != nullptr && button->getButtonText() == "Replace")
+            button->triggerClick();
+    runMessagesUntil ([this] { return bar->getReplaceDialog() == nullptr; }, 2000);
+    EXPECT_EQ (current().name, "Keeper");
     EXPECT_FALSE (bar->isShowingModified());
+}
 
-    const auto saved = juce::parseXML (home.presets().getChildFile ("Keeper.vtwn"));
-    ASSERT_NE (saved, nullptr);
-    const auto* attack = saved->getChildByAttribute ("id", "attack_A");
-    ASSERT_NE (attack, nullptr);
-    auto& p = param ("attack_A");
-    EXPECT_NEAR (p.convertTo0to1 ((float) attack->getDoubleAttribute ("value")), 0.77f, 1e-3f);
+// A save that fails says why on the strip and leaves the current preset as it was.
+TEST_F (PresetBarTest, AFailedSaveSaysWhyOnTheStrip)
+{
+    select ("Brickwall", false);
+    home.presets().getParentDirectory().createDirectory();
+    home.presets().replaceWithText ("in the way");
+
+    bar->saveDialogFinished (1, "Lost");
+
+    EXPECT_TRUE (bar->getShownNotice().startsWith ("\"Lost\" was not saved: the preset folder "
+                                                   + home.presets().getFullPathName() + " cannot be created: "))
+        << bar->getShownNotice();
+    EXPECT_EQ (bar->getShownName(), "Brickwall");
+    EXPECT_FALSE (current().name == "Lost");
 }
 
 TEST_F (PresetBarTest, ADialogReplacedByANewOneNeitherSavesNorClosesTheNewOne)

@@ -6,7 +6,7 @@
 // Input: NUL-separated pairs of file name and file content, up to four files.
 
 #include "PluginFixture.h"
-#include "model/XmlInput.h"
+#include "presets/PresetFile.h"
 
 namespace velmar::fuzz
 {
@@ -27,11 +27,7 @@ void writeFolder (const juce::File& folder, const std::vector<juce::MemoryBlock>
 }
 
 // True when a load of this file is meant to apply anything.
-bool isPreset (const juce::File& file)
-{
-    const auto xml = xml::parseFile (file);
-    return xml != nullptr && xml->hasTagName ("OrrowellPreset");
-}
+bool isPreset (const juce::File& file) { return presetfile::read (file).problem.isEmpty(); }
 
 void checkListing (const velmar::PresetManager& manager)
 {

@@ -755,13 +755,15 @@ TEST_F (RenderToolTest, VersionAndPresetListAnswerWithoutRendering)
 
 // The renderer lists user presets in the plug-in's order (PresetList: natural order of the file
 // names), not by their display names, under which these names would sort otherwise; the plug-in's
-// own listing of the same files is checked in PresetManagerTest.
+// own listing of the same files is checked in PresetManagerTest. A name with a line break keeps
+// to its own line.
 TEST_F (RenderToolTest, PresetListFollowsThePluginsOrder)
 {
     writePreset (presetFolder(), "aaa", "Zed, listed by its own name", {});
     writePreset (presetFolder(), "Take 10", "Take 10", {});
     writePreset (presetFolder(), "bass", "bass", {});
     writePreset (presetFolder(), "Take 2", "Take 2", {});
+    writePreset (presetFolder(), "two", "Two\nLines", {});
 
     const auto list = render ({ "--list-presets" });
     ASSERT_EQ (list.exitCode, 0) << list.err;
@@ -773,9 +775,9 @@ TEST_F (RenderToolTest, PresetListFollowsThePluginsOrder)
     for (auto& name : names)
         name = name.trim().upToFirstOccurrenceOf ("  ", false, false);
 
-    EXPECT_EQ (
-        names,
-        juce::StringArray ({ "Zed, listed by its own name", "bass", "broken", "Fixture Punch", "Take 2", "Take 10" }));
+    EXPECT_EQ (names,
+               juce::StringArray ({ "Zed, listed by its own name", "bass", "broken", "Fixture Punch", "Take 2",
+                                    "Take 10", "Two\\nLines" }));
 }
 
 //==============================================================================

@@ -5,11 +5,13 @@
 #include <functional>
 #include <random>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "plugin/PluginProcessor.h"
 #include "plugin/SessionState.h"
 #include "presets/PresetFile.h"
+#include "presets/PresetNames.h"
 #include "presets/UserFolder.h"
 #include "support/PresetTestSupport.h"
 
@@ -20,7 +22,7 @@ constexpr int numFactory = 31;
 class PresetManagerTest : public ::testing::Test
 {
 protected:
-    velmar::test::ScopedConfigHome home; // before the processor, which lists the folder
+    velmar::test::ScopedConfigHome home; // before the processor, which resolves the folder
     velmar::VelmarTwinAudioProcessor processor;
     velmar::PresetManager& presets = processor.getPresetManager();
 
@@ -152,6 +154,95 @@ TEST_F (PresetManagerTest, UserFilesFollowTheFactoryInNaturalCaseInsensitiveOrde
     }
 }
 
+// A host makes many instances and most never show their list, so an instance reads the user
+// folder only when something needs its entries, and then reads again only files that changed.
+TEST_F (PresetManagerTest, TheUserFolderIsReadWhenNeededAndFollowsEditsOnDisk)
+{
+    const auto file = home.put ("Take.vtwn", presetXml ("One", {}));
+    velmar::VelmarTwinAudioProcessor other; // made while the folder holds "One"
+
+    // A factory restore and the host's program list leave the folder unread...
+    other.getPresetManager().syncFromState (velmar::PresetManager::Selection { "Brickwall", false });
+    EXPECT_EQ (other.getPresetManager().currentEntry()->name, "Brickwall");
+    EXPECT_EQ (other.getProgramName (other.getCurrentProgram()), "Brickwall");
+
+    // ...so the first look at the list shows the file as it is by then.
+    file.replaceWithText (presetXml ("Two", {})); // the same length, within the same second
+    EXPECT_EQ (velmar::test::entryIndex (other.getPresetManager(), "One", true), -1);
+    EXPECT_GE (velmar::test::entryIndex (other.getPresetManager(), "Two", true), numFactory);
+
+    // Every listing after that notices edits, additions and removals, in any instance.
+    file.replaceWithText (presetXml ("Six", {}));
+    home.put ("Added.vtwn", presetXml ("Added", {}));
+    presets.refresh();
+    other.getPresetManager().refresh();
+    EXPECT_EQ (userNames(), juce::StringArray ({ "Added", "Six" }));
+    EXPECT_EQ (other.getPresetManager().getEntries().back().name, "Six");
+
+    home.presets().getChildFile ("Added.vtwn").deleteFile();
+    presets.refresh();
+    EXPECT_EQ (userNames(), juce::StringArray ({ "Six" }));
+}
+
+// Whatever lands in the folder is listed with the reason it cannot be loaded, and none of it
+// may hang, crash or flood the instance that lists it.
+TEST_F (PresetManagerTest, FilesThatCannotBeReadAreListedWithTheReason)
+{
+    const juce::String deep = juce::String::repeatedString ("<a>", 30000);
+    home.put ("deep.vtwn", presetXml ("Deep", deep));
+    home.put ("huge.vtwn", presetXml ("Huge", "<!--" + juce::String::repeatedString (" ", 1100 * 1024) + "-->"));
+    ASSERT_EQ (mkfifo (home.presets().getChildFile ("pipe.vtwn").getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (home.presets().getChildFile ("zeros.vtwn"), false));
+    home.put ("fine.vtwn", presetXml ("Fine", {}));
+    presets.refresh();
+
+    const std::pair<const char*, const char*> cases[] = {
+        { "deep", "it nests elements more than 64 levels deep" },
+        { "fine", "" },
+        { "huge", "it is larger than 1.0 MB" },
+        { "pipe", "it is not a regular file" },
+        { "zeros", "it is not a regular file" },
+    };
+    const auto& entries = presets.getEntries();
+    ASSERT_EQ (entries.size(), (size_t) numFactory + std::size (cases));
+    for (size_t i = 0; i < std::size (cases); ++i)
+    {
+        EXPECT_EQ (entries[(size_t) numFactory + i].file.getFileNameWithoutExtension(), cases[i].first);
+        EXPECT_EQ (entries[(size_t) numFactory + i].problem, cases[i].second) << cases[i].first;
+    }
+    EXPECT_EQ (presets.getList().folderProblem(), "");
+
+    // A folder that is a file says so, rather than listing nothing.
+    home.presets().deleteRecursively();
+    home.presets().replaceWithText ("in the way");
+    presets.refresh();
+    EXPECT_EQ (presets.getEntries().size(), (size_t) numFactory);
+    EXPECT_EQ (presets.getList().folderProblem(), "it is a file, not a folder");
+}
+
+// macOS and some editors store accented letters decomposed, keyboards type them composed; both
+// spellings name the same preset, and a save never makes a second one beside it.
+TEST_F (PresetManagerTest, NamesMatchWhetherTheirAccentsAreComposedOrNot)
+{
+    const auto decomposed = juce::String (juce::CharPointer_UTF8 ("Cafe\xcc\x81 Cre\xcc\x80me"));
+    const auto composed = juce::String (juce::CharPointer_UTF8 ("Caf\xc3\xa9 Cr\xc3\xa8me"));
+    ASSERT_NE (decomposed, composed);
+    EXPECT_EQ (velmar::presetnames::composed (decomposed), composed);
+    EXPECT_EQ (velmar::presetnames::composed (composed), composed);
+
+    const auto file = home.put (decomposed + ".vtwn", juce::String::fromUTF8 (presetXml (decomposed, {})));
+    presets.syncFromState (velmar::PresetManager::Selection { composed, true });
+    EXPECT_EQ (currentEntry().file, file);
+
+    ASSERT_NE (presets.presetASaveWouldReplace (composed), nullptr);
+    EXPECT_EQ (presets.presetASaveWouldReplace (composed)->file, file);
+    setPlain ("threshold_A", -33.0f);
+    EXPECT_TRUE (presets.saveUser (composed).wasOk());
+    EXPECT_EQ (userNames().size(), 1);
+    EXPECT_EQ (currentEntry().file, file);
+    EXPECT_EQ (presets.unusedNameLike (decomposed), composed + " 2");
+}
+
 TEST_F (PresetManagerTest, SavingWritesTheManagedValuesAndSelectsTheNewPreset)
 {
     setPlain ("threshold_A", -23.5f);
@@ -259,13 +350,16 @@ TEST_F (PresetManagerTest, BlankNamesAndAnUnwritableFolderSaveNothing)
     presets.load (indexOf ("Brickwall", false));
     const auto before = presets.getCurrent();
 
-    presets.saveUser (" \t\n");
+    EXPECT_EQ (presets.saveUser (" \t\n").getErrorMessage(), "a preset needs a name");
     EXPECT_FALSE (home.presets().exists());
 
     // The folder's place is taken by a file, so it cannot be created.
     home.presets().getParentDirectory().createDirectory();
     home.presets().replaceWithText ("in the way");
-    presets.saveUser ("Lost");
+    const auto lost = presets.saveUser ("Lost");
+    EXPECT_TRUE (lost.getErrorMessage().startsWith ("the preset folder " + home.presets().getFullPathName()
+                                                    + " cannot be created: "))
+        << lost.getErrorMessage();
 
     EXPECT_EQ (presets.getEntries().size(), (size_t) numFactory);
     EXPECT_EQ (presets.getCurrent(), before);
@@ -312,8 +406,12 @@ TEST_F (PresetManagerTest, AFailedOverwriteKeepsTheExistingPresetIntact)
         setPlain ("threshold_A", -30.0f);
         if (! way.breakIt())
             continue;
-        presets.saveUser ("Keep");
+        const auto saved = presets.saveUser ("Keep");
         way.mendIt();
+
+        EXPECT_TRUE (saved.getErrorMessage().startsWith ("the preset folder " + home.presets().getFullPathName()
+                                                         + " cannot be written: "))
+            << saved.getErrorMessage();
 
         EXPECT_EQ (file.loadFileAsString(), original);
         EXPECT_EQ (allFiles().size(), 1); // no temporary left behind

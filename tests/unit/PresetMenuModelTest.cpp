@@ -97,6 +97,16 @@ TEST (PresetMenuModel, SectionsItemsAndTicksFollowTheEntriesAndTheCurrentOne)
           {},
           0,
           { "[FACTORY]", "[USER]", "No user presets yet #-1 (disabled)", "[]", saveAs, "Show Preset Folder #10003" } },
+        { "a name with a line break or a tab stays on its line",
+          [] {
+              auto entries = sampleEntries (false);
+              entries.push_back ({ "Two\nLines\tand\x1b", "User", false, -1, juce::File ("/presets/two.vtwn") });
+              return entries;
+          }(),
+          5,
+          { "[FACTORY]", "Init #1", "> Drums", "  Kick #2", "  Snare #4", "> Vocals", "  Lead Vox #3", "> Utility",
+            "  Desk Level #5", "[USER]", "Two\\nLines\\tand\\x1b #6 *", "[]", saveAs,
+            "Delete \"Two\\nLines\\tand\\x1b\" #10002", "Show Preset Folder #10003" } },
     };
 
     for (const auto& c : cases)
@@ -104,6 +114,72 @@ TEST (PresetMenuModel, SectionsItemsAndTicksFollowTheEntriesAndTheCurrentOne)
         SCOPED_TRACE (c.what);
         EXPECT_EQ (describe (PresetMenuModel (c.entries, c.current)), c.expected);
     }
+
+    // A folder that cannot be listed says why instead of "none yet".
+    EXPECT_EQ (
+        describe (PresetMenuModel (sampleEntries (false), 0, "it is a file, not a folder")),
+        (std::vector<std::string> { "[FACTORY]", "Init #1 *", "> Drums", "  Kick #2", "  Snare #4", "> Vocals",
+                                    "  Lead Vox #3", "> Utility", "  Desk Level #5", "[USER]",
+                                    "The preset folder cannot be listed: it is a file, not a folder #-1 (disabled)",
+                                    "[]", saveAs, "Show Preset Folder #10003" }));
+}
+
+// Thousands of user presets in one run of lines fill the screen with columns; grouped by their
+// first letters they stay a few short menus deep, and each still answers for itself.
+TEST (PresetMenuModel, ManyUserPresetsAreGroupedByTheirFirstLetters)
+{
+    auto entries = sampleEntries (false);
+    const auto add = [&entries] (const juce::String& name) {
+        entries.push_back ({ name, "User", false, -1, juce::File ("/presets/" + name + ".vtwn") });
+    };
+    for (int i = 1; i <= 30; ++i)
+        add ("Alpha " + juce::String (i));
+    for (int i = 1; i <= 30; ++i)
+        add ("Cab " + juce::String (i));
+    for (int i = 1; i <= 30; ++i)
+        add ("comp " + juce::String (i));
+    add ("_scratch");
+    add ("123");
+    const int current = (int) entries.size() - 3; // "comp 30"
+
+    struct Walk
+    {
+        std::vector<std::string> menus; // every submenu as "path (items)"
+        std::vector<int> ids;
+        std::string tickedPath;
+
+        void visit (const std::vector<velmar::PresetMenuItem>& items, const std::string& path)
+        {
+            for (const auto& item : items)
+            {
+                if (! item.isSubmenu)
+                {
+                    ids.push_back (item.id);
+                    if (item.ticked)
+                        tickedPath = path + item.text.toStdString();
+                    continue;
+                }
+                EXPECT_LE (item.subItems.size(), (size_t) PresetMenuModel::maxItemsPerMenu) << path;
+                const auto inner = path + item.text.toStdString() + " > ";
+                menus.push_back (inner + "(" + std::to_string (item.subItems.size()) + ")");
+                visit (item.subItems, inner);
+            }
+        }
+    };
+
+    const PresetMenuModel model (entries, current);
+    Walk walk;
+    walk.visit (model.sections()[1].items, "");
+
+    EXPECT_EQ (
+        walk.menus,
+        (std::vector<std::string> { "A > (30)", "C > (2)", "C > CA > (30)", "C > CO > (30)", "# > (1)", "1 > (1)" }));
+    EXPECT_EQ (walk.tickedPath, "C > CO > comp 30");
+    std::vector<int> expectedIds;
+    for (int i = 5; i < (int) entries.size(); ++i)
+        expectedIds.push_back (PresetMenuModel::idFor (i));
+    EXPECT_EQ (walk.ids, expectedIds);
+    EXPECT_TRUE (model.sections()[1].items[1].ticked); // "C" holds the current entry
 }
 
 TEST (PresetMenuModel, EveryEntryAnswersWithItsOwnIdAndNothingElseNamesAnEntry)

@@ -6,6 +6,8 @@
 #include "hosting/PluginHost.h"
 #include "presets/PresetFile.h"
 #include "presets/PresetList.h"
+#include "presets/PresetNames.h"
+#include "model/FileInput.h"
 
 namespace velmar::render
 {
@@ -42,15 +44,17 @@ std::vector<UserPreset> readUserPresets()
     return presets;
 }
 
-// An exact match wins; otherwise a match that ignores case, when only one name fits.
+// An exact match wins; otherwise a match that ignores case, when only one name fits. Names
+// compare in one Unicode spelling, so "Café" typed finds one stored with a combining accent.
 int findName (const juce::StringArray& names, const juce::String& wanted)
 {
-    if (const auto exact = names.indexOf (wanted, false); exact >= 0)
-        return exact;
+    for (int i = 0; i < names.size(); ++i)
+        if (presetnames::same (names[i], wanted))
+            return i;
 
     int found = -1;
     for (int i = 0; i < names.size(); ++i)
-        if (names[i].equalsIgnoreCase (wanted))
+        if (presetnames::same (names[i], wanted, true))
         {
             if (found >= 0)
                 return -1;
@@ -205,12 +209,18 @@ juce::Result applyPreset (juce::AudioPluginInstance& plugin, const juce::String&
         + (looksLikePath (name) ? " and no preset file at " + path.getFullPathName() : juce::String())
         + didYouMean (everyName, withoutPresetExtension (name));
 
+    const auto folderProblem = whyFolderCannotBeListed (userPresetFolder());
     if (factory.isEmpty() && loadable.isEmpty())
         return juce::Result::fail (message + "; the plug-in lists no factory presets and "
-                                   + userPresetFolder().getFullPathName() + " holds no user presets");
+                                   + userPresetFolder().getFullPathName()
+                                   + (folderProblem.isNotEmpty() ? " cannot be listed: " + folderProblem
+                                                                 : juce::String (" holds no user presets")));
 
     message << "; factory presets: " << (factory.isEmpty() ? juce::String ("none") : factory.joinIntoString (", "))
-            << "; user presets: " << (loadable.isEmpty() ? juce::String ("none") : loadable.joinIntoString (", "));
+            << "; user presets: "
+            << (folderProblem.isNotEmpty() ? "the folder cannot be listed: " + folderProblem
+                    : loadable.isEmpty()   ? juce::String ("none")
+                                           : loadable.joinIntoString (", "));
     return juce::Result::fail (message);
 }
 
@@ -223,13 +233,17 @@ juce::String listPresets (juce::AudioPluginInstance& plugin)
 
     text << "User presets (" << userPresetFolder().getFullPathName() << "):\n";
     const auto user = readUserPresets();
-    if (user.empty())
+    if (const auto problem = whyFolderCannotBeListed (userPresetFolder()); problem.isNotEmpty())
+        text << "  none: the folder cannot be listed: " << problem << "\n";
+    else if (user.empty())
         text << "  none\n";
+
+    // One line per preset, whatever characters its name or file name holds.
     for (const auto& preset : user)
     {
-        text << "  " << preset.name;
+        text << "  " << presetnames::oneLine (preset.name);
         if (preset.name != preset.file.getFileNameWithoutExtension() || preset.problem.isNotEmpty())
-            text << "  (" << preset.file.getFileName() << ")";
+            text << "  (" << presetnames::oneLine (preset.file.getFileName()) << ")";
         if (preset.problem.isNotEmpty())
             text << "  " << presetfile::cannotBeLoadedMark (preset.problem);
         text << "\n";
