@@ -14,6 +14,7 @@
 #include <set>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -408,6 +409,10 @@ protected:
         file ("folder").createDirectory();
         writeWave64Start (file ("sox.w64"));
         writeWavWithEmptyChunks (file ("chunks.wav"), 5000);
+        // A state nested deeper than any reader's stack could follow, and a name that is a pipe,
+        // which would block a plain read for ever.
+        file ("deep.state").replaceWithText (juce::String::repeatedString ("<a>", 30000));
+        ::mkfifo (file ("pipe.state").getFullPathName().toRawUTF8(), 0600);
         writePreset (presetFolder(), "fixture", "Fixture Punch", { { "threshold_A", "-25" }, { "power", "0" } });
         presetFolder().getChildFile ("broken.vtwn").replaceWithText ("<OrrowellPreset name=\"Broken\"><PARAM");
         writeRawAudio (file ("float64.wav"), { "64-bit float WAV", false, 64, true }, 2, { 0, 0 });
@@ -627,6 +632,12 @@ const BadInput badInputs[] = {
       { "no preset named 'Nope'", "Fixture Punch" } },
     { "missing state file", { "--demo", "--state", "@/nosuch.state", "@/out.wav" }, { "state", "no such file" } },
     { "state file that is not a state", { "--demo", "--state", "@/text.wav", "@/out.wav" }, { "not a saved state" } },
+    { "state nested too deep says so",
+      { "--demo", "--state", "@/deep.state", "@/out.wav" },
+      { "deep.state is not a saved state", "levels deep" } },
+    { "state that is a pipe is not read",
+      { "--demo", "--state", "@/pipe.state", "@/out.wav" },
+      { "not a regular file" } },
     { "missing plug-in bundle",
       { "--demo", "--plugin", "@/nothing.vst3", "@/out.wav" },
       { "no plug-in at", "nothing.vst3" } },

@@ -1,5 +1,6 @@
 #include "SavedState.h"
 
+#include "model/FileInput.h"
 #include "model/XmlInput.h"
 
 namespace velmar::render
@@ -8,6 +9,20 @@ namespace
 {
 constexpr const char* hostEnvelopeTag = "VST3PluginState";
 constexpr const char* pluginTreeTag = "VelmarTwin";
+
+// A saved state of this plug-in is a few kilobytes; anything near this size is not one, and a
+// pipe or a device behind the name is never read.
+constexpr size_t maxStateBytes = 16 * 1024 * 1024;
+
+// Why the reading of outside XML refused the file before parsing it (nested too deep, say), for
+// the message; the framework's binary envelope is looked into.
+juce::String refusalOf (const juce::MemoryBlock& data)
+{
+    const auto* bytes = static_cast<const char*> (data.getData());
+    const auto inEnvelope = data.getSize() > 8 && juce::ByteOrder::littleEndianInt (bytes) == 0x21324356;
+    const auto skipped = inEnvelope ? size_t (8) : size_t (0);
+    return xml::refusalOf (xml::textFromBytes (bytes + skipped, data.getSize() - skipped));
+}
 
 // The envelope the framework's VST3 hosting expects: the component's state as base64 text.
 juce::MemoryBlock wrapForHostedInstance (const juce::MemoryBlock& componentState)
@@ -30,8 +45,10 @@ juce::Result SavedState::read (const juce::File& stateFile)
         return juce::Result::fail ("state " + path + " is a folder, not a state file");
     if (! file.existsAsFile())
         return juce::Result::fail ("state " + path + ": no such file");
-    if (! file.loadFileAsData (data))
-        return juce::Result::fail ("cannot read state " + path);
+    auto content = readRegularFile (file, maxStateBytes);
+    if (content.problem.isNotEmpty())
+        return juce::Result::fail ("cannot read state " + path + ": " + content.problem);
+    data = std::move (content.data);
     if (data.isEmpty())
         return juce::Result::fail ("state " + path + " is empty");
 
@@ -77,7 +94,9 @@ juce::Result SavedState::read (const juce::File& stateFile)
                                    + ">, not <" + pluginTreeTag + ">)");
     }
 
-    return juce::Result::fail ("state " + path + " is not a saved state of Velmar Twin");
+    const auto refusal = refusalOf (data);
+    return juce::Result::fail ("state " + path + " is not a saved state of Velmar Twin"
+                               + (refusal.isNotEmpty() ? ": " + refusal : juce::String()));
 }
 
 juce::Result SavedState::applyTo (juce::AudioPluginInstance& plugin) const
