@@ -3,6 +3,7 @@
 #include "model/ControlLaws.h"
 #include "model/ParameterTable.h"
 #include "model/ParameterText.h"
+#include "model/ValueParser.h"
 #include "plugin/PluginProcessor.h"
 
 namespace velmar
@@ -35,13 +36,26 @@ std::unique_ptr<juce::RangedAudioParameter> makeParameter (const velmar::params:
         // Plain on/off switches keep the framework's own texts.
         auto attributes = juce::AudioParameterBoolAttributes();
         if (kind != velmar::params::Text::onOff)
-            attributes = attributes.withStringFromValueFunction (
-                [kind] (bool on, int) { return velmar::text::format (kind, on ? 1.0f : 0.0f); });
+            attributes = attributes
+                             .withStringFromValueFunction (
+                                 [kind] (bool on, int) { return velmar::text::format (kind, on ? 1.0f : 0.0f); })
+                             .withValueFromStringFunction ([kind] (const juce::String& typed) {
+                                 // What the table cannot read falls to the framework's own reading of a number.
+                                 if (const auto value = velmar::text::parse (kind, typed.toStdString()))
+                                     return *value > 0.5f;
+                                 return typed.getIntValue() != 0;
+                             });
         return std::make_unique<juce::AudioParameterBool> (id, name, spec.range.defaultValue > 0.5f, attributes);
     }
 
-    const auto attributes = juce::AudioParameterFloatAttributes().withLabel (spec.unit).withStringFromValueFunction (
-        [kind] (float v, int) { return velmar::text::format (kind, v); });
+    const auto attributes =
+        juce::AudioParameterFloatAttributes()
+            .withLabel (spec.unit)
+            .withStringFromValueFunction ([kind] (float v, int) { return velmar::text::format (kind, v); })
+            .withValueFromStringFunction ([kind] (const juce::String& typed) {
+                // What the table cannot read falls to the framework's own reading of a number.
+                return velmar::text::parse (kind, typed.toStdString()).value_or (typed.getFloatValue());
+            });
     return std::make_unique<juce::AudioParameterFloat> (id, name, toNormalisableRange (spec.range),
                                                         spec.range.defaultValue, attributes);
 }
