@@ -10,6 +10,7 @@
 #include "lv2/Uris.h"
 #include "model/ParameterTable.h"
 #include "presets/FactoryPresets.h"
+#include "presets/PresetValues.h"
 
 namespace velmar::lv2::turtle
 {
@@ -115,24 +116,17 @@ void writeControlInput (std::ostringstream& out, uint32_t index, const params::E
     out << "\t]";
 }
 
-// Each managed parameter's value in the preset: its own, or its default where the preset leaves
-// it out, as the plug-in's own preset loading does.
+// Each value the preset sets as the plug-in's own preset loading resolves it.
 std::vector<std::pair<std::string, float>> portValues (const FactoryPreset& preset)
 {
     std::vector<std::pair<std::string, float>> values;
-    for (const auto& entry : params::all())
+    for (auto [parameter, value] : resolvedValues (preset))
     {
-        if (! entry.spec->inPresets)
-            continue;
-        auto value = entry.spec->range.defaultValue;
-        for (const auto& [id, v] : preset.values)
-            if (id.toStdString() == entry.id)
-                value = v;
         // A stepped control holds the nearest step (the ratio's knob position from a real ratio
         // seldom is one); the port shows the value the plug-in runs with.
-        if (const auto& r = entry.spec->range; r.step > 0.0f)
+        if (const auto& r = parameter.spec->range; r.step > 0.0f)
             value = std::clamp (r.min + r.step * std::floor ((value - r.min) / r.step + 0.5f), r.min, r.max);
-        values.emplace_back (entry.id, value);
+        values.emplace_back (parameter.id, value);
     }
     return values;
 }
