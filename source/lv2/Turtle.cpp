@@ -81,15 +81,15 @@ const char* unitFor (const params::Spec& spec)
     return nullptr;
 }
 
+// The row's labels at the ends of the range.
 std::vector<std::pair<std::string, float>> scalePoints (const params::Spec& spec)
 {
-    if (spec.text == params::Text::gate)
-        return { { "Off", spec.range.min } };
-    if (spec.text == params::Text::ratio)
-        return { { "\xe2\x88\x9e:1", spec.range.max } };
-    if (spec.text == params::Text::sidechainSource)
-        return { { "Internal", 0.0f }, { "External", 1.0f } };
-    return {};
+    std::vector<std::pair<std::string, float>> points;
+    if (spec.labels.atMin != nullptr)
+        points.emplace_back (spec.labels.atMin, spec.range.min);
+    if (spec.labels.atMax != nullptr)
+        points.emplace_back (spec.labels.atMax, spec.range.max);
+    return points;
 }
 
 void writeControlInput (std::ostringstream& out, uint32_t index, const params::Entry& entry)

@@ -79,11 +79,11 @@ std::optional<float> numberIn (std::string_view text, std::initializer_list<std:
     return std::nullopt;
 }
 
-std::optional<float> switchValue (std::string_view word, std::string_view onWord, std::string_view offWord)
+std::optional<float> switchValue (std::string_view word)
 {
-    if (isOneOf (word, { "on", "yes", "true" }) || (! onWord.empty() && word == onWord))
+    if (isOneOf (word, { "on", "yes", "true" }))
         return 1.0f;
-    if (isOneOf (word, { "off", "no", "false" }) || (! offWord.empty() && word == offWord))
+    if (isOneOf (word, { "off", "no", "false" }))
         return 0.0f;
     if (const auto number = numberIn (word, { { "", 1.0f } }))
         return *number != 0.0f ? 1.0f : 0.0f;
@@ -92,8 +92,7 @@ std::optional<float> switchValue (std::string_view word, std::string_view onWord
 
 std::optional<float> ratio (std::string_view word)
 {
-    static constexpr std::string_view infinity = "\xe2\x88\x9e";
-    if (isOneOf (word, { "inf", "inf:1", "infinity", "limit", infinity, "\xe2\x88\x9e:1" }))
+    if (isOneOf (word, { "inf", "inf:1", "infinity", "limit", "\xe2\x88\x9e" }))
         return laws::knobForRatio (laws::infiniteRatio);
 
     const auto number = leadingNumber (word);
@@ -107,24 +106,26 @@ std::optional<float> ratio (std::string_view word)
 }
 } // namespace
 
-std::optional<float> parse (params::Text kind, std::string_view typed)
+std::optional<float> parse (const params::Spec& spec, std::string_view typed)
 {
     const auto word = lowerCase (trimmed (typed));
 
-    switch (kind)
+    // The labels at the ends read back as the ends, whatever the format.
+    const auto& labels = spec.labels;
+    if (labels.atMin != nullptr && word == lowerCase (labels.atMin))
+        return spec.range.min;
+    if (labels.atMax != nullptr && word == lowerCase (labels.atMax))
+        return spec.range.max;
+
+    switch (spec.format)
     {
-        case params::Text::threshold: return numberIn (word, { { "", 1.0f }, { "dbu", 1.0f }, { "db", 1.0f } });
-        case params::Text::ratio: return ratio (word);
-        case params::Text::attack: return numberIn (word, { { "", 1.0f }, { "ms", 1.0f }, { "s", 1000.0f } });
-        case params::Text::release:
-        case params::Text::gateRate: return numberIn (word, { { "", 1.0f }, { "s", 1.0f }, { "ms", 0.001f } });
-        case params::Text::output: return numberIn (word, { { "", 1.0f }, { "db", 1.0f } });
-        case params::Text::gate:
-            if (word == "off")
-                return laws::gateOffDbu;
-            return numberIn (word, { { "", 1.0f }, { "dbu", 1.0f }, { "db", 1.0f } });
-        case params::Text::sidechainSource: return switchValue (word, "external", "internal");
-        case params::Text::onOff: return switchValue (word, {}, {});
+        case params::Format::decibels: return numberIn (word, { { "", 1.0f }, { "db", 1.0f }, { "dbu", 1.0f } });
+        case params::Format::ratio: return ratio (word);
+        case params::Format::milliseconds: return numberIn (word, { { "", 1.0f }, { "ms", 1.0f }, { "s", 1000.0f } });
+        case params::Format::seconds:
+        case params::Format::millisecondsBelowOneSecond:
+            return numberIn (word, { { "", 1.0f }, { "s", 1.0f }, { "ms", 0.001f } });
+        case params::Format::onOff: return switchValue (word);
     }
     return std::nullopt;
 }

@@ -12,6 +12,7 @@
 // position). Free of the framework.
 namespace velmar::text
 {
-// The plain value `typed` means, unclamped; nothing when the text means nothing for this kind.
-std::optional<float> parse (params::Text kind, std::string_view typed);
+// The plain value `typed` means for the parameter in `spec`'s row, unclamped; nothing when the
+// text means nothing for it.
+std::optional<float> parse (const params::Spec& spec, std::string_view typed);
 } // namespace velmar::text
