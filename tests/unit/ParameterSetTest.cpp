@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "dsp/EngineTypes.h"
 #include "model/ControlLaws.h"
 #include "model/ParameterText.h"
 #include "plugin/PluginProcessor.h"
@@ -275,4 +276,25 @@ TEST_F (ParameterSet, EveryShownTextReadsBackToItself)
                 ASSERT_FLOAT_EQ (readBack, normalised) << "typed " << shown;
         }
     }
+}
+
+// The engine's own defaults stay out of the parameter table (the DSP library sits below it and
+// is free of the framework), so they are held to the table here: an engine built with defaults
+// runs as the plug-in does at its defaults.
+TEST (ParameterDefaults, TheEnginesDefaultsAreTheTablesDefaults)
+{
+    namespace laws = velmar::laws;
+    const auto defaultOf = [] (velmar::ids::ChannelParam which) {
+        return velmar::params::channel[which].range.defaultValue;
+    };
+    const velmar::dsp::ChannelSettings engine;
+
+    EXPECT_EQ (engine.thresholdDbfs, laws::dbfsFromDbu (defaultOf (velmar::ids::threshold)));
+    EXPECT_EQ (engine.slope, laws::slopeFromKnob (defaultOf (velmar::ids::ratio)));
+    EXPECT_EQ (engine.kneeDb, defaultOf (velmar::ids::hard) > 0.5f ? 0.0f : laws::softKneeDb);
+    EXPECT_EQ (engine.peakMode, defaultOf (velmar::ids::peak) > 0.5f);
+    EXPECT_EQ (engine.gateThresholdDbfs, laws::dbfsFromDbu (defaultOf (velmar::ids::gate)));
+    EXPECT_EQ (engine.gateRateSeconds, defaultOf (velmar::ids::gateRate));
+    EXPECT_EQ (engine.gateEnabled, ! laws::gateIsOff (defaultOf (velmar::ids::gate)));
+    EXPECT_EQ (engine.compIn, defaultOf (velmar::ids::comp) > 0.5f);
 }
