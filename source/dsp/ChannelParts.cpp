@@ -2,30 +2,27 @@
 
 namespace velmar::dsp
 {
-ChannelParts ChannelParts::from (const ChannelSettings& s, const BlockConstants& constants,
-                                 ChannelDspState::Boundaries& cache) noexcept
+namespace
 {
-    const bool cached = cache.valid && cache.thresholdDbfs == s.thresholdDbfs && cache.kneeDb == s.kneeDb
-        && cache.gateEnabled == s.gateEnabled && cache.gateThresholdDbfs == s.gateThresholdDbfs;
-    if (! cached)
-    {
-        cache.valid = true;
-        cache.thresholdDbfs = s.thresholdDbfs;
-        cache.kneeDb = s.kneeDb;
-        cache.gateEnabled = s.gateEnabled;
-        cache.gateThresholdDbfs = s.gateThresholdDbfs;
-        cache.quietBelow = GainComputer::quietBelowFor (s.thresholdDbfs, s.kneeDb);
-        const auto gateEdges = s.gateEnabled ? Gate::thresholdsFor (s.gateThresholdDbfs) : Gate::Thresholds {};
-        cache.openFrom = gateEdges.openFrom;
-        cache.holdFrom = gateEdges.holdFrom;
-    }
+ChannelDspState::Boundaries boundariesFor (const ChannelDspState::BoundarySettings& s) noexcept
+{
+    const auto gate = s.gateEnabled ? Gate::thresholdsFor (s.gateThresholdDbfs) : Gate::Thresholds {};
+    return { GainComputer::quietBelowFor (s.thresholdDbfs, s.kneeDb), gate.openFrom, gate.holdFrom };
+}
+} // namespace
+
+ChannelParts ChannelParts::from (const ChannelSettings& s, const BlockConstants& constants,
+                                 ChannelDspState::BoundaryCache& boundaries) noexcept
+{
+    const auto& edges =
+        boundaries.get ({ s.thresholdDbfs, s.kneeDb, s.gateThresholdDbfs, s.gateEnabled }, boundariesFor);
 
     ChannelParts parts;
     parts.detector =
         LevelDetector (s.peakMode ? LevelDetector::Mode::peak : LevelDetector::Mode::rms, constants.rmsCoeff);
-    parts.computer = GainComputer (s.thresholdDbfs, s.slope, s.kneeDb, cache.quietBelow);
+    parts.computer = GainComputer (s.thresholdDbfs, s.slope, s.kneeDb, edges.quietBelow);
     parts.ballistics = Ballistics (s.attackCoeff, s.releaseCoeff);
-    parts.gate = Gate (s.gateEnabled, { cache.openFrom, cache.holdFrom },
+    parts.gate = Gate (s.gateEnabled, { edges.openFrom, edges.holdFrom },
                        Gate::closeStepFor (s.gateRateSeconds, constants.sampleRate), constants.gateFollowCoeff,
                        constants.gateOpenCoeff);
     return parts;

@@ -18,8 +18,8 @@ struct ChannelParts
     Gate gate;
 
     // The gain computer's and the gate's boundaries take a search to find, so they are kept in
-    // `cache` and found again only when the settings they come from change.
+    // `boundaries` and found again only when the settings they come from change.
     static ChannelParts from (const ChannelSettings& settings, const BlockConstants& constants,
-                              ChannelDspState::Boundaries& cache) noexcept;
+                              ChannelDspState::BoundaryCache& boundaries) noexcept;
 };
 } // namespace velmar::dsp

@@ -5,6 +5,8 @@
 // calls (ChannelDspState). Plain C++17, free of the plug-in framework. Engine.h runs the path over
 // them; reference/ReferenceEngine.h states the same path plainly, one sample at a time.
 
+#include "KeptUntilChanged.h"
+
 #include <cstdint>
 
 namespace velmar::dsp
@@ -40,26 +42,51 @@ struct BlockConstants
     static BlockConstants forSampleRate (double sampleRate);
 };
 
+// What a gate keeps between samples (Gate.h runs it).
+struct GateState
+{
+    float level = 0.0f; // the peak follower, linear
+    float gain = 1.0f;
+    bool open = true;
+    // While a closing ramp runs, where it stands in dB: each step goes on from there rather than
+    // from the logarithm of the gain. Double, so a ramp of 384000 steps (2 s at 192 kHz) still
+    // falls in equal steps.
+    double rampDb = 0.0;
+    bool ramping = false;
+
+    bool operator== (const GateState& o) const noexcept
+    {
+        return level == o.level && gain == o.gain && open == o.open && rampDb == o.rampDb && ramping == o.ramping;
+    }
+};
+
+// What a channel keeps between calls. The engine works on it in place.
 struct ChannelDspState
 {
-    float meanSquare = 0.0f;
-    float grEnvelopeDb = 0.0f;
-    float gateLevel = 0.0f;
-    float gateGain = 1.0f;
-    bool gateOpen = true;
-    double gateRampDb = 0.0; // where a running closing ramp stands (Gate::State)
-    bool gateRamping = false;
+    float meanSquare = 0.0f; // the RMS detector's
+    float grEnvelopeDb = 0.0f; // the gain reduction's envelope, after the ballistics
+    GateState gate;
 
     // The gain computer's and the gate's linear-domain boundaries (GainComputer::quietBelowFor,
     // Gate::thresholdsFor). Finding them exactly takes a search over log10f, so they are kept for
-    // as long as the settings they came from.
-    struct Boundaries
+    // as long as the settings they come from.
+    struct BoundarySettings
     {
-        bool valid = false;
         float thresholdDbfs = 0.0f, kneeDb = 0.0f, gateThresholdDbfs = 0.0f;
         bool gateEnabled = false;
+
+        bool operator== (const BoundarySettings& o) const noexcept
+        {
+            return thresholdDbfs == o.thresholdDbfs && kneeDb == o.kneeDb && gateThresholdDbfs == o.gateThresholdDbfs
+                && gateEnabled == o.gateEnabled;
+        }
+    };
+    struct Boundaries
+    {
         float quietBelow = 0.0f, openFrom = 0.0f, holdFrom = 0.0f;
-    } boundaries;
+    };
+    using BoundaryCache = KeptUntilChanged<BoundarySettings, Boundaries>;
+    BoundaryCache boundaries;
 
     void reset() noexcept { *this = ChannelDspState {}; }
 };

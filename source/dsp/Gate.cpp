@@ -103,14 +103,14 @@ Gate::Thresholds Gate::thresholdsFor (float thresholdDbfs) noexcept
     return t;
 }
 
-[[gnu::noinline]] void Gate::startRamp (State& s) noexcept
+[[gnu::noinline]] void Gate::startRamp (GateState& s) noexcept
 {
     const float start = s.gain == 0.0f ? -100.0f : 20.0f * std::log10 (s.gain);
     s.rampDb = static_cast<double> (start < -100.0f ? -100.0f : start);
     s.ramping = true;
 }
 
-void Gate::closingRamp (Kernels kernels, State& s, float* gainOut, int n) const noexcept
+void Gate::closingRamp (Kernels kernels, GateState& s, float* gainOut, int n) const noexcept
 {
     if (s.gain == 0.0f)
     {
@@ -170,14 +170,14 @@ void Gate::closingRamp (Kernels kernels, State& s, float* gainOut, int n) const 
     }
 }
 
-void Gate::gains (Kernels kernels, State& s, const float* levels, float* gainOut, int n) const noexcept
+void Gate::gains (Kernels kernels, GateState& s, const float* levels, float* gainOut, int n) const noexcept
 {
     float lowest, highest;
     block::extremesOf (levels, n, lowest, highest);
     gains (kernels, s, levels, lowest, highest, gainOut, n);
 }
 
-void Gate::gains (Kernels kernels, State& s, const float* levels, float lowest, float highest, float* gainOut,
+void Gate::gains (Kernels kernels, GateState& s, const float* levels, float lowest, float highest, float* gainOut,
                   int n) const noexcept
 {
     // Adding the offset keeps the order, so the extremes decide for every sample.
@@ -205,7 +205,7 @@ void Gate::gains (Kernels kernels, State& s, const float* levels, float lowest, 
         return;
     }
 
-    State local = s; // in registers, not behind a reference the outputs might alias
+    GateState local = s; // in registers, not behind a reference the outputs might alias
     for (int i = 0; i < n; ++i)
         gainOut[i] = gainAt (local, levels[i]);
     s = local;

@@ -7,6 +7,7 @@
 // exactly 0. The engine runs the follower in its serial loop, sample by sample, and then takes the
 // gains of each sub-block from the follower's levels (gains()).
 
+#include "EngineTypes.h"
 #include "FastMath.h"
 #include "Levels.h"
 #include "MaxAffine.h"
@@ -30,23 +31,6 @@ public:
     // change, not per block, so callers keep the result.
     static Thresholds thresholdsFor (float thresholdDbfs) noexcept;
 
-    struct State
-    {
-        float level = 0.0f; // the follower, linear
-        float gain = 1.0f;
-        bool open = true;
-        // While a closing ramp runs, where it stands in dB: each step goes on from there rather
-        // than from the logarithm of the gain. Double, so a ramp of 384000 steps (2 s at 192 kHz)
-        // still falls in equal steps.
-        double rampDb = 0.0;
-        bool ramping = false;
-
-        bool operator== (const State& o) const noexcept
-        {
-            return level == o.level && gain == o.gain && open == o.open && rampDb == o.rampDb && ramping == o.ramping;
-        }
-    };
-
     Gate() = default;
     // A disabled gate is open whatever the level. stepDb: see closeStepFor; the coefficients as from
     // coefficientFor (10 ms for the follower's fall, 0.5 ms for the opening).
@@ -66,7 +50,7 @@ public:
     MaxAffine::Lane followerLane() const noexcept { return { followCoeff, 0.0f, 0.0f, 1.0f, 1.0f }; }
 
     // The gain after one sample whose follower stands at `level`.
-    float gainAt (State& s, float level) const noexcept
+    float gainAt (GateState& s, float level) const noexcept
     {
         const float offsetLevel = level + levelOffset;
 
@@ -91,7 +75,7 @@ public:
     }
 
     // One sample of the rectified input; returns the gain for that sample.
-    float step (State& s, float input) const noexcept
+    float step (GateState& s, float input) const noexcept
     {
         s.level = MaxAffine::step (followerLane(), s.level, input);
         return gainAt (s, s.level);
@@ -101,10 +85,10 @@ public:
     // would give them. A gate that stays open (at rest or on its way there), stays shut, or stays
     // on its closing ramp throughout (the usual cases) takes no decision per sample, and a ramp's
     // gains are computed eight at a time. The levels' extremes decide which case it is.
-    void gains (Kernels kernels, State& s, const float* levels, float lowest, float highest, float* gainOut,
+    void gains (Kernels kernels, GateState& s, const float* levels, float lowest, float highest, float* gainOut,
                 int n) const noexcept;
     // The same, finding the levels' extremes first.
-    void gains (Kernels kernels, State& s, const float* levels, float* gainOut, int n) const noexcept;
+    void gains (Kernels kernels, GateState& s, const float* levels, float* gainOut, int n) const noexcept;
 
     bool operator== (const Gate& o) const noexcept
     {
@@ -128,7 +112,7 @@ private:
 
     // The ramp's position before its first step, from the gain it starts at (a log10f). Out of
     // line, as it runs once per ramp.
-    static void startRamp (State& s) noexcept;
-    void closingRamp (Kernels kernels, State& s, float* gainOut, int n) const noexcept;
+    static void startRamp (GateState& s) noexcept;
+    void closingRamp (Kernels kernels, GateState& s, float* gainOut, int n) const noexcept;
 };
 } // namespace velmar::dsp

@@ -1,7 +1,5 @@
 #include "Kernels.h"
 
-#include "Simd8.h"
-
 namespace velmar::dsp
 {
 namespace

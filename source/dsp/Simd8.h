@@ -6,19 +6,13 @@
 //
 // Two kinds, and wide() runs the one its Kernels value names (Kernels.h). F8Pair, a pair of
 // four-lane vectors (SSE2 or NEON), everywhere. F8, a vector of the compilers' own extensions that
-// fills one AVX2 register, for the AVX2 kernels of x86-64 Linux builds (GCC for Windows does not
-// align the stack for spilled AVX registers). F8 is no use outside them: compiled for SSE2 or NEON, the compilers
-// split its arithmetic well enough, but take its comparisons apart lane by lane through memory,
-// which made the engine twice as slow as the pair.
+// fills one AVX2 register, for the AVX2 kernels of the builds that have them (Kernels.h). F8 is
+// no use outside them: compiled for SSE2 or NEON, the compilers split its arithmetic well enough,
+// but take its comparisons apart lane by lane through memory, which made the engine twice as slow
+// as the pair.
 
 #include "Kernels.h"
 #include "Simd.h"
-
-#if defined(__GNUC__) && ! defined(VELMAR_DSP_PORTABLE_SIMD) && defined(__x86_64__) && defined(__linux__)
-#define VELMAR_DSP_AVX2_DISPATCH 1
-#else
-#define VELMAR_DSP_AVX2_DISPATCH 0
-#endif
 
 #if VELMAR_DSP_AVX2_DISPATCH
 #define VELMAR_DSP_INLINE [[gnu::always_inline]] inline

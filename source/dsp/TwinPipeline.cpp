@@ -17,12 +17,7 @@ TwinPipeline<Channels>::TwinPipeline (Kernels kernelsToRun, ChannelDspState* cha
     : kernels (kernelsToRun), state (channelState), linked (Channels == 2 && link)
 {
     for (int c = 0; c < Channels; ++c)
-    {
         parts[c] = ChannelParts::from (settings[c], constants, state[c].boundaries);
-        running[c].gate = { state[c].gateLevel, state[c].gateGain, state[c].gateOpen, state[c].gateRampDb,
-                            state[c].gateRamping };
-        running[c].envelopeDb = state[c].grEnvelopeDb;
-    }
 
     constexpr int second = Channels - 1;
     const MaxAffine::Lane lanes[4] = { parts[0].ballistics.lane(), parts[second].ballistics.lane(),
@@ -55,7 +50,7 @@ void TwinPipeline<Channels>::process (const BlockIO& io, float* grMax) noexcept
         gateGains (rows, followerRange, gateGain, n);
         blendOutputs (io, offset, n, rows, gateGain, grMax);
     }
-    storeState();
+    finishMeanSquares();
 }
 
 // ---- sharing (see Sharing) ----------------------------------------------------------------
@@ -72,10 +67,10 @@ template <int Channels>
 void TwinPipeline<Channels>::decideSubBlockSharing (const Targets& targets) noexcept
 {
     for (int c = 0; c < Channels; ++c)
-        sharing.envelopeIdle[c] = ! targets.reduces[c] && running[c].envelopeDb == 0.0f;
-    sharing.envelope = sharing.reduction && ! sharing.envelopeIdle[0] && running[0].envelopeDb == running[1].envelopeDb
+        sharing.envelopeIdle[c] = ! targets.reduces[c] && state[c].grEnvelopeDb == 0.0f;
+    sharing.envelope = sharing.reduction && ! sharing.envelopeIdle[0] && state[0].grEnvelopeDb == state[1].grEnvelopeDb
         && parts[0].ballistics == parts[1].ballistics;
-    sharing.gate = linked && parts[0].gate == parts[1].gate && running[0].gate == running[1].gate;
+    sharing.gate = linked && parts[0].gate == parts[1].gate && state[0].gate == state[1].gate;
 }
 
 // ---- the steps ----------------------------------------------------------------------------
@@ -198,8 +193,8 @@ void TwinPipeline<Channels>::serialPass (const Inputs& in, const Targets& target
     alignas (16) float unused[2][subBlockSize];
 
     alignas (16)
-        const float start[4] = { envelopeSign[0] * running[0].envelopeDb, envelopeSign[1] * running[second].envelopeDb,
-                                 running[0].gate.level, running[second].gate.level };
+        const float start[4] = { envelopeSign[0] * state[0].grEnvelopeDb, envelopeSign[1] * state[second].grEnvelopeDb,
+                                 state[0].gate.level, state[second].gate.level };
 
     float* const secondEnvelope = Channels == 2 ? rows.envelope[1] : unused[0];
     float* const secondFollower = Channels == 2 ? rows.follower[1] : unused[1];
@@ -264,8 +259,8 @@ void TwinPipeline<Channels>::serialPass (const Inputs& in, const Targets& target
     store (range, result.followerRange);
     for (int c = 0; c < Channels; ++c)
     {
-        running[c].envelopeDb = envelopeSign[c] * end[c];
-        running[c].gate.level = end[2 + c];
+        state[c].grEnvelopeDb = envelopeSign[c] * end[c];
+        state[c].gate.level = end[2 + c];
         followerRange[c] = { range[2 * c], -range[2 * c + 1] };
     }
 }
@@ -281,11 +276,11 @@ void TwinPipeline<Channels>::gateGains (Rows& rows, const LevelRange* followerRa
     {
         if (c == 1 && sharing.gate)
         {
-            running[1].gate = running[0].gate;
+            state[1].gate = state[0].gate;
             gains[1] = gains[0];
             break;
         }
-        parts[c].gate.gains (kernels, running[c].gate, rows.follower[c], followerRange[c].lowest,
+        parts[c].gate.gains (kernels, state[c].gate, rows.follower[c], followerRange[c].lowest,
                              followerRange[c].highest, rows.gateGain[c], n);
     }
 }
@@ -307,20 +302,11 @@ void TwinPipeline<Channels>::blendOutputs (const BlockIO& io, int offset, int n,
 }
 
 template <int Channels>
-void TwinPipeline<Channels>::storeState() noexcept
+void TwinPipeline<Channels>::finishMeanSquares() noexcept
 {
     // Channel 1's detector did not run while it shared channel 0's target.
     if (sharing.reduction)
         state[1].meanSquare = state[0].meanSquare;
-    for (int c = 0; c < Channels; ++c)
-    {
-        state[c].gateLevel = running[c].gate.level;
-        state[c].gateGain = running[c].gate.gain;
-        state[c].gateOpen = running[c].gate.open;
-        state[c].gateRampDb = running[c].gate.rampDb;
-        state[c].gateRamping = running[c].gate.ramping;
-        state[c].grEnvelopeDb = running[c].envelopeDb;
-    }
 }
 
 template class TwinPipeline<1>;

@@ -29,12 +29,12 @@ class TwinPipeline
 public:
     static_assert (Channels == 1 || Channels == 2, "one or two channels");
 
-    // Reads each channel's state; linked is only honoured with two channels. Every vector pass runs
-    // the given kernels.
+    // Works on each channel's state in place; linked is only honoured with two channels. Every
+    // vector pass runs the given kernels.
     TwinPipeline (Kernels kernels, ChannelDspState* state, const ChannelSettings* settings,
                   const BlockConstants& constants, bool linked) noexcept;
 
-    // Processes io in place and stores the channels' state back; see runEngine().
+    // Processes io in place; see runEngine().
     void process (const BlockIO& io, float* grMax) noexcept;
 
 private:
@@ -95,12 +95,6 @@ private:
         bool gate = false;
     };
 
-    struct Running
-    {
-        Gate::State gate;
-        float envelopeDb = 0.0f;
-    };
-
     bool shareReductionForBlock() const noexcept;
     void decideSubBlockSharing (const Targets& targets) noexcept;
 
@@ -111,13 +105,12 @@ private:
     void gateGains (Rows& rows, const LevelRange* followerRange, const float** gains, int n) noexcept;
     void blendOutputs (const BlockIO& io, int offset, int n, Rows& rows, const float* const* gateGain,
                        float* grMax) noexcept;
-    void storeState() noexcept;
+    void finishMeanSquares() noexcept;
 
     const Kernels kernels;
     ChannelDspState* state;
     const bool linked;
     ChannelParts parts[2];
-    Running running[2];
     Sharing sharing;
 
     // The serial pass's recurrences, fixed for the block: both channels' envelopes, then both

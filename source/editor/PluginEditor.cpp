@@ -174,7 +174,21 @@ VelmarTwinAudioProcessorEditor::VelmarTwinAudioProcessorEditor (EditorContext pa
     panelConstrainer.setFixedAspectRatio ((double) logicalWidth / (double) logicalHeight);
     setConstrainer (&panelConstrainer);
     setResizable (true, true);
-    setSize (juce::roundToInt ((float) logicalWidth * s), juce::roundToInt ((float) logicalHeight * s));
+    const juce::Point<int> opening { juce::roundToInt ((float) logicalWidth * s),
+                                     juce::roundToInt ((float) logicalHeight * s) };
+    // Ardour's VST3 window takes the size the editor has when it is first shown as its smallest
+    // size for good: neither the zoom menu nor the window's frame could make it smaller. There
+    // the editor is first shown at its smallest, and grows to its opening size once on screen
+    // (through the host's resize of its window, as a zoom step does).
+    if (processor.wrapperType == juce::AudioProcessor::wrapperType_VST3 && juce::PluginHostType().isArdour())
+    {
+        setSize (minWidth, minHeight);
+        sizeOnceShown = opening;
+    }
+    else
+    {
+        setSize (opening.x, opening.y);
+    }
     setUpKeyboardFocus();
 
     // Sizes set above are the stored scale itself; saving them would turn a clamped or rounded
@@ -399,15 +413,33 @@ void VelmarTwinAudioProcessorEditor::surfacePressed (const juce::MouseEvent& e)
         showZoomMenu();
 }
 
+bool VelmarTwinAudioProcessorEditor::zoomFits (int percent, juce::Rectangle<int> userArea)
+{
+    if (percent <= zoomPercents.front() || userArea.isEmpty())
+        return true;
+    const auto largest = velmar::scaleToFit (userArea, { hostFrameWidth, hostFrameHeight },
+                                             { logicalWidth, logicalHeight }, maxScale, minScale, maxScale);
+    return (float) percent <= largest * 100.0f + 0.01f;
+}
+
 juce::PopupMenu VelmarTwinAudioProcessorEditor::createZoomMenu() const
 {
+    // The screen the panel is on now, which need not be the one it opened on.
+    juce::Rectangle<int> userArea;
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    const auto* display = isShowing() ? displays.getDisplayForRect (getScreenBounds()) : nullptr;
+    if (display == nullptr)
+        display = displays.getPrimaryDisplay();
+    if (display != nullptr)
+        userArea = display->userArea;
+
     juce::PopupMenu menu;
     menu.addSectionHeader ("Panel size");
     for (const auto percent : zoomPercents)
     {
         // The smallest step rounds up to the smallest window, a hair over 60 %.
         const auto current = std::abs (panelScale * 100.0f - (float) percent) < 0.5f;
-        menu.addItem (percent, juce::String (percent) + " %", true, current);
+        menu.addItem (percent, juce::String (percent) + " %", zoomFits (percent, userArea), current);
     }
     return menu;
 }
@@ -444,6 +476,15 @@ void VelmarTwinAudioProcessorEditor::zoomTo (int percent)
 
 void VelmarTwinAudioProcessorEditor::timerCallback()
 {
+    if (sizeOnceShown.has_value() && isShowing())
+    {
+        // The opening size is the stored one, not a change to store.
+        const juce::ScopedValueSetter<bool> notStored (scaleReady, false);
+        const auto size = *sizeOnceShown;
+        sizeOnceShown.reset();
+        setSize (size.x, size.y);
+    }
+
     // Under a window manager, a menu closed by a click outside it (on the desktop) left its
     // picture on the panel where it had overlapped it: the panel repaints once as the last menu
     // or dialog goes.

@@ -15,6 +15,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <optional>
 
 namespace velmar
 {
@@ -73,9 +74,14 @@ public:
 
     // The zoom steps of the panel's own menu (a right-click on the faceplate, the strip's empty
     // space or the margin), for hosts that cannot resize a plug-in's window themselves. Each
-    // item's result is its percentage; the current one is ticked.
+    // item's result is its percentage; the current one is ticked. Steps whose window would not
+    // fit the screen the panel is on are shown but disabled.
     static constexpr std::array<int, 5> zoomPercents { 60, 75, 100, 125, 160 };
     juce::PopupMenu createZoomMenu() const;
+    // Whether a zoom step's window, with the host's frame around it, fits `userArea` (a
+    // display's usable area). The smallest step always does: there is nothing smaller to offer.
+    // An empty area (no display) lets every step through.
+    static bool zoomFits (int percent, juce::Rectangle<int> userArea);
     void showZoomMenu();
     // Sets the window to a zoom step (which asks the host to resize it); stored as a resize is.
     void zoomTo (int percent);
@@ -138,6 +144,7 @@ private:
     juce::TooltipWindow tooltipWindow { this };
     double lastTickMs = 0.0;
     bool scaleReady = false;
+    std::optional<juce::Point<int>> sizeOnceShown;
     float panelScale = 1.0f;
     bool modalWasOpen = false;
     PanelConstrainer panelConstrainer;

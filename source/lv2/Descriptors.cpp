@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "lv2/Features.h"
+#include "lv2/HostLog.h"
 #include "lv2/PluginInstance.h"
 #include "lv2/UiInstance.h"
 #include "lv2/Uris.h"
@@ -40,7 +41,12 @@ const LV2_Descriptor& pluginDescriptor()
         uris::plugin.c_str(),
         [] (const LV2_Descriptor*, double sampleRate, const char*, const LV2_Feature* const* features) -> LV2_Handle {
             if (featureData (features, LV2_URID__map) == nullptr)
+            {
+                reportToHost (features,
+                              "the host offers no URID map (" LV2_URID__map "), which the plug-in needs "
+                              "to start; it is not loaded.");
                 return nullptr;
+            }
             return new PluginInstance (sampleRate, features);
         },
         [] (LV2_Handle h, uint32_t port, void* data) { plugin (h)->connect (port, data); },
@@ -70,8 +76,18 @@ const LV2UI_Descriptor& uiDescriptor()
             auto* instance =
                 static_cast<PluginInstance*> (const_cast<void*> (featureData (features, LV2_INSTANCE_ACCESS_URI)));
             auto* parent = const_cast<void*> (featureData (features, LV2_UI__parent));
-            if (instance == nullptr || parent == nullptr || pluginUri == nullptr || uris::plugin != pluginUri)
+            if (pluginUri == nullptr || uris::plugin != pluginUri)
                 return nullptr;
+            if (instance == nullptr || parent == nullptr)
+            {
+                reportToHost (features,
+                              instance == nullptr
+                                  ? "the host gives the panel no access to the plug-in (" LV2_INSTANCE_ACCESS_URI
+                                    "), so it cannot open; the host's own controls still work."
+                                  : "the host gives the panel no window to open in (" LV2_UI__parent
+                                    "); the host's own controls still work.");
+                return nullptr;
+            }
 
             UiInstance::Host host;
             host.write = write;
@@ -96,8 +112,8 @@ const LV2UI_Descriptor& uiDescriptor()
             const HostDrivenMessageLoop stillHostDriven;
             delete ui (h);
         },
-        [] (LV2UI_Handle, uint32_t, uint32_t, uint32_t, const void*) {
-            // The panel follows the parameters, which the plug-in sets from its ports.
+        [] (LV2UI_Handle h, uint32_t port, uint32_t size, uint32_t format, const void* buffer) {
+            ui (h)->portEvent (port, size, format, buffer);
         },
         [] (const char* uri) -> const void* {
             static const LV2UI_Idle_Interface idle { [] (LV2UI_Handle h) {

@@ -1,5 +1,5 @@
 // The framework's message-thread classes need its X11 declarations, which are kept to this file
-// (and the window hints') so their macros never meet the rest of the plug-in's code.
+// (and the window hints' and the host window's) so their macros never meet the rest of the plug-in's code.
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 
 #include <juce_gui_basics/juce_gui_basics.h>

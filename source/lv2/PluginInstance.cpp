@@ -110,7 +110,7 @@ void PluginInstance::activate()
 
 void PluginInstance::run (uint32_t numSamples) noexcept
 {
-    applyControlPorts();
+    applyControlPorts (portsOverridePending.exchange (false, std::memory_order_acq_rel));
 
     if (startPending && numSamples > 0)
     {
@@ -134,30 +134,38 @@ void PluginInstance::run (uint32_t numSamples) noexcept
     writeOutputPorts();
 }
 
-void PluginInstance::applyControlPorts() noexcept
+void PluginInstance::applyControlPorts (bool everyPort) noexcept
 {
     for (size_t i = 0; i < controls.size(); ++i)
-    {
-        if (controls[i] == nullptr || parameters[i] == nullptr)
-            continue;
+        if (controls[i] != nullptr)
+            takePortValue (i, *controls[i], everyPort);
+}
 
-        const auto value = *controls[i];
-        if (value == lastPortValues[i].load (std::memory_order_relaxed) || std::isnan (value))
-            continue;
-        lastPortValues[i].store (value, std::memory_order_relaxed);
-        if (inGesture[i].load (std::memory_order_relaxed))
-            continue;
+void PluginInstance::hostPortChanged (uint32_t index, float value) noexcept
+{
+    if (index < ports::numParameters)
+        takePortValue (index, value, false);
+}
 
-        const auto& range = specs[i]->range;
-        auto plain = juce::jlimit (range.min, range.max, value);
-        if (range.isSwitch)
-            plain = plain > 0.5f ? 1.0f : 0.0f;
+void PluginInstance::takePortValue (size_t index, float value, bool evenIfUnmoved) noexcept
+{
+    if (parameters[index] == nullptr || std::isnan (value))
+        return;
+    if (value == lastPortValues[index].load (std::memory_order_relaxed) && ! evenIfUnmoved)
+        return;
+    lastPortValues[index].store (value, std::memory_order_relaxed);
+    if (inGesture[index].load (std::memory_order_relaxed))
+        return;
 
-        auto& parameter = *parameters[i];
-        const auto normalised = parameter.convertTo0to1 (plain);
-        if (normalised != parameter.getValue())
-            parameter.setValueNotifyingHost (normalised);
-    }
+    const auto& range = specs[index]->range;
+    auto plain = juce::jlimit (range.min, range.max, value);
+    if (range.isSwitch)
+        plain = plain > 0.5f ? 1.0f : 0.0f;
+
+    auto& parameter = *parameters[index];
+    const auto normalised = parameter.convertTo0to1 (plain);
+    if (normalised != parameter.getValue())
+        parameter.setValueNotifyingHost (normalised);
 }
 
 void PluginInstance::processChunk (uint32_t offset, uint32_t length) noexcept
@@ -264,18 +272,9 @@ LV2_State_Status PluginInstance::restore (LV2_State_Retrieve_Function retrieve, 
         return juce::String::fromUTF8 (text, (int) ::strnlen (text, f.size));
     };
 
-    // A factory preset from the bundle, or from a release that named presets by program alone.
-    if (const auto program = find (uris::program);
-        program.data != nullptr && program.type == urid (LV2_ATOM__Int) && program.size == sizeof (int32_t))
-    {
-        int32_t index = 0;
-        std::memcpy (&index, program.data, sizeof (index));
-        processor->setCurrentProgram ((int) index);
-        return LV2_STATE_SUCCESS;
-    }
-
     // A session saved by a release whose ports held no values: its state holds them all. The
-    // host's ports keep their defaults meanwhile; the panel tells the host once it is open.
+    // host's ports keep their defaults meanwhile and must not override it; the panel tells the
+    // host once it is open.
     if (const auto legacy = find (uris::legacyState); legacy.data != nullptr)
     {
         if (legacy.type != urid (LV2_ATOM__String))
@@ -283,7 +282,24 @@ LV2_State_Status PluginInstance::restore (LV2_State_Retrieve_Function retrieve, 
         juce::MemoryBlock block;
         if (! block.fromBase64Encoding (asString (legacy)))
             return LV2_STATE_ERR_UNKNOWN;
+        portsOverridePending.store (false);
         processor->setStateInformation (block.getData(), (int) block.getSize());
+        return LV2_STATE_SUCCESS;
+    }
+
+    // Otherwise the ports carry every value: what the state or preset set there, or what a host's
+    // automation holds there meanwhile, is what the next run plays.
+    portsOverridePending.store (true);
+
+    // A factory preset. Its values are loaded here too, all at once with the stereo link stood
+    // aside (a preset may set the channels apart), so the next run finds them in place and moves
+    // only what the host holds elsewhere.
+    if (const auto program = find (uris::program);
+        program.data != nullptr && program.type == urid (LV2_ATOM__Int) && program.size == sizeof (int32_t))
+    {
+        int32_t index = 0;
+        std::memcpy (&index, program.data, sizeof (index));
+        processor->setCurrentProgram ((int) index);
         return LV2_STATE_SUCCESS;
     }
 

@@ -17,11 +17,13 @@
 
 namespace velmar::lv2
 {
-// One instance of the LV2 plug-in: the processor behind the host's ports. Each control input is
-// read at the start of every run and passed to its parameter when the host has moved it; the
-// panel (the UI, through instance access) changes the parameters itself and tells the host's
-// ports (UiInstance). A run of any length is processed in chunks of the size prepared here, in
-// buffers allocated here, so the audio thread never allocates.
+// One instance of the LV2 plug-in: the processor behind the host's ports. The host's ports are the
+// truth for every value they carry: each control input is read at the start of every run and
+// passed to its parameter when the host has moved it, and the first run after a restored state
+// or preset passes every port on, moved or not (a port automation holds keeps its value through a
+// preset). The panel (the UI, through instance access) changes the parameters itself and tells
+// the host's ports (UiInstance). A run of any length is processed in chunks of the size prepared
+// here, in buffers allocated here, so the audio thread never allocates.
 class PluginInstance : private juce::AudioProcessorListener
 {
 public:
@@ -38,13 +40,17 @@ public:
     VelmarTwinAudioProcessor& getProcessor() noexcept { return *processor; }
 
     // The parameter behind control port `index` (counted from the first control port), and the
-    // value the host's port held when a run last read it. A value the plug-in holds but the host
-    // has not read there is one the host has yet to be told of (the panel's UI tells it).
+    // value the host's port held when a run or the UI last saw it. A value the plug-in holds but
+    // the host's port does not is one the host has yet to be told of (the panel's UI tells it).
     juce::RangedAudioParameter* getParameter (uint32_t index) const noexcept { return parameters[index]; }
     float getHostValue (uint32_t index) const noexcept
     {
         return lastPortValues[index].load (std::memory_order_relaxed);
     }
+
+    // A control port's value as the host reports it to the UI, which may come with no run at all
+    // (a stopped engine): taken as a run takes it, when the host has moved the port.
+    void hostPortChanged (uint32_t index, float value) noexcept;
 
     // The control port (its index among all ports) of the processor's parameter `parameterIndex`.
     std::optional<uint32_t> controlPortOf (int parameterIndex) const noexcept;
@@ -53,7 +59,8 @@ public:
     int getChunkSize() const noexcept { return chunkSize; }
 
 private:
-    void applyControlPorts() noexcept;
+    void applyControlPorts (bool everyPort) noexcept;
+    void takePortValue (size_t index, float value, bool evenIfUnmoved) noexcept;
     void processChunk (uint32_t offset, uint32_t length) noexcept;
     void writeOutputPorts() noexcept;
 
@@ -89,6 +96,8 @@ private:
 
     bool freeWheeling = false;
     bool startPending = true; // the next run with audio starts the processor afresh
+    // Set by a restore that the host's ports are to override, taken by the next run.
+    std::atomic<bool> portsOverridePending { false };
     juce::AudioBuffer<float> scratch; // main input and side-chain, chunkSize long
     juce::MidiBuffer noMidi;
 

@@ -8,6 +8,7 @@
 
 #include "lv2/Ports.h"
 #include "lv2/Uris.h"
+#include "model/ControlLaws.h"
 #include "model/ParameterTable.h"
 #include "presets/FactoryPresets.h"
 #include "presets/PresetValues.h"
@@ -18,6 +19,7 @@ namespace
 {
 const char* const prefixes = "@prefix doap:  <http://usefulinc.com/ns/doap#> .\n"
                              "@prefix foaf:  <http://xmlns.com/foaf/0.1/> .\n"
+                             "@prefix log:   <http://lv2plug.in/ns/ext/log#> .\n"
                              "@prefix lv2:   <http://lv2plug.in/ns/lv2core#> .\n"
                              "@prefix bufs:  <http://lv2plug.in/ns/ext/buf-size#> .\n"
                              "@prefix opts:  <http://lv2plug.in/ns/ext/options#> .\n"
@@ -81,12 +83,30 @@ const char* unitFor (const params::Spec& spec)
     return nullptr;
 }
 
-// The row's labels at the ends of the range.
+// A stepped control holds the nearest step; a port shows the value the plug-in runs with.
+float onStep (const ranges::Range& r, float value)
+{
+    if (r.step <= 0.0f)
+        return value;
+    return std::clamp (r.min + r.step * std::floor ((value - r.min) / r.step + 0.5f), r.min, r.max);
+}
+
+// The row's labels at the ends of the range and, for the ratio, the panel's marks between them.
 std::vector<std::pair<std::string, float>> scalePoints (const params::Spec& spec)
 {
     std::vector<std::pair<std::string, float>> points;
     if (spec.labels.atMin != nullptr)
         points.emplace_back (spec.labels.atMin, spec.range.min);
+    if (spec.format == params::Format::ratio)
+    {
+        // The ratio's port is the knob's position, which a host showing only port values would
+        // show as a bare number: the panel's marks name the ratios along its travel.
+        static const std::pair<const char*, float> marks[] = {
+            { "1:1", 1.0f }, { "1.5:1", 1.5f }, { "2:1", 2.0f }, { "4:1", 4.0f }, { "8:1", 8.0f }, { "20:1", 20.0f },
+        };
+        for (const auto& [label, ratio] : marks)
+            points.emplace_back (label, onStep (spec.range, laws::knobForRatio (ratio)));
+    }
     if (spec.labels.atMax != nullptr)
         points.emplace_back (spec.labels.atMax, spec.range.max);
     return points;
@@ -122,11 +142,8 @@ std::vector<std::pair<std::string, float>> portValues (const FactoryPreset& pres
     std::vector<std::pair<std::string, float>> values;
     for (auto [parameter, value] : resolvedValues (preset))
     {
-        // A stepped control holds the nearest step (the ratio's knob position from a real ratio
-        // seldom is one); the port shows the value the plug-in runs with.
-        if (const auto& r = parameter.spec->range; r.step > 0.0f)
-            value = std::clamp (r.min + r.step * std::floor ((value - r.min) / r.step + 0.5f), r.min, r.max);
-        values.emplace_back (parameter.id, value);
+        // The ratio's knob position from a real ratio seldom is a step.
+        values.emplace_back (parameter.id, onStep (parameter.spec->range, value));
     }
     return values;
 }
@@ -158,6 +175,10 @@ std::string plugin (const Bundle& bundle)
 
     out << "plug:dBu\n\ta units:Unit ;\n\trdfs:label \"decibels relative to 0.775 V\" ;\n"
            "\tunits:symbol \"dBu\" ;\n\tunits:render \"%.1f dBu\" .\n\n";
+    // The meters' decibels with one decimal: the standard unit renders six, which hosts' narrow
+    // meter readouts cut off.
+    out << "plug:meterDb\n\ta units:Unit ;\n\trdfs:label \"decibels\" ;\n"
+           "\tunits:symbol \"dB\" ;\n\tunits:render \"%.1f dB\" .\n\n";
     for (const auto* group : { "A", "B" })
         out << "plug:channel_" << group << "\n\ta pg:Group ;\n\tlv2:symbol \"channel_" << group
             << "\" ;\n\tlv2:name \"Channel " << group << "\" .\n\n";
@@ -177,7 +198,7 @@ std::string plugin (const Bundle& bundle)
         << " ;\n\t] ;\n"
         << "\tlv2:minorVersion " << bundle.minorVersion << " ;\n\tlv2:microVersion " << bundle.microVersion << " ;\n"
         << "\tlv2:requiredFeature urid:map ;\n"
-        << "\tlv2:optionalFeature lv2:hardRTCapable , opts:options ;\n"
+        << "\tlv2:optionalFeature lv2:hardRTCapable , opts:options , log:log ;\n"
         << "\tlv2:extensionData state:interface ;\n"
         << "\topts:supportedOption bufs:maxBlockLength , bufs:nominalBlockLength ;\n"
         << "\tui:ui " << iri (uris::ui) << " ;\n"
@@ -219,7 +240,7 @@ std::string plugin (const Bundle& bundle)
         out << "\t[\n\t\ta lv2:OutputPort , lv2:ControlPort ;\n\t\tlv2:index " << ports::gainReduction + c
             << " ;\n\t\tlv2:symbol \"gainReduction_" << channel << "\" ;\n\t\tlv2:name \"Gain Reduction " << channel
             << "\" ;\n\t\tpg:group plug:channel_" << channel << " ;\n\t\tlv2:minimum 0.0 ;\n\t\tlv2:maximum "
-            << number (ports::maxGainReductionDb) << " ;\n\t\tunits:unit units:db ;\n\t] ,\n";
+            << number (ports::maxGainReductionDb) << " ;\n\t\tunits:unit plug:meterDb ;\n\t] ,\n";
     }
     out << "\t[\n\t\ta lv2:InputPort , lv2:ControlPort ;\n\t\tlv2:index " << ports::freeWheeling
         << " ;\n\t\tlv2:symbol \"freeWheeling\" ;\n\t\tlv2:name \"Free Wheeling\" ;\n\t\tlv2:designation "
@@ -239,7 +260,7 @@ std::string ui()
     out << iri (uris::ui) << "\n"
         << "\tlv2:requiredFeature ui:idleInterface , ui:parent , urid:map ,\n"
            "\t\t<http://lv2plug.in/ns/ext/instance-access> ;\n"
-        << "\tlv2:optionalFeature ui:resize , opts:options ;\n"
+        << "\tlv2:optionalFeature ui:resize , opts:options , log:log ;\n"
         << "\tlv2:extensionData ui:idleInterface , ui:resize , opts:interface ;\n"
         << "\topts:supportedOption ui:scaleFactor .\n";
     return out.str();

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "lv2/HostTopLevel.h"
 #include "lv2/PluginInstance.h"
 #include "lv2/WindowHints.h"
 
@@ -55,10 +56,24 @@ int UiInstance::hostResized (int width, int height)
     return 0;
 }
 
+void UiInstance::portEvent (uint32_t port, uint32_t size, uint32_t format, const void* buffer)
+{
+    if (format == 0 && size == sizeof (float) && buffer != nullptr && ports::isParameter (port))
+        plugin.hostPortChanged (port - ports::firstParameter, *static_cast<const float*> (buffer));
+}
+
 void UiInstance::idle()
 {
     messageLoop.dispatchPending();
     tellHostOfHeldValues();
+
+    // A host that has not followed a size asked of it by now is not going to: its window is
+    // brought to the panel's size through the window manager instead.
+    if (checkHostFollowedAt.has_value() && juce::Time::getMillisecondCounter() >= *checkHostFollowedAt)
+    {
+        checkHostFollowedAt.reset();
+        hosttoplevel::followPanel (*this, host.parentWindow);
+    }
 
     // The window's size hints are rewritten by the framework whenever it recreates its backing
     // image, without any change of size; a few times a second they are put back.
@@ -129,7 +144,10 @@ void UiInstance::paint (juce::Graphics& g) { g.fillAll (juce::Colours::black); }
 void UiInstance::componentMovedOrResized (juce::Component&, bool, bool wasResized)
 {
     if (! hostRequestedResize && wasResized)
+    {
         requestResize();
+        checkHostFollowedAt = juce::Time::getMillisecondCounter() + hostFollowMs;
+    }
 }
 
 void UiInstance::requestResize()

@@ -18,7 +18,8 @@ class PluginInstance;
 
 // The panel in the window an LV2 host gives it, reaching the plug-in through instance access.
 // Values the host sets reach the panel through the parameters, which the plug-in sets from its
-// ports. Every value the plug-in holds that the host's port does not (one the panel set, a
+// ports in every run and from the host's port events, so the panel follows the host with the
+// engine stopped too. Every value the plug-in holds that the host's port does not (one the panel set, a
 // preset it loaded, the stereo link's mirroring, a restored session from a release without
 // ports) is written to the port from the host's idle calls, so the host's own view and its
 // automation follow; a gesture on the panel is a touch of the port for hosts that take one.
@@ -42,6 +43,8 @@ public:
     LV2UI_Widget getWidget();
 
     int hostResized (int width, int height);
+    // The host's port_event: a control port's value, which the panel follows with or without audio.
+    void portEvent (uint32_t port, uint32_t size, uint32_t format, const void* buffer);
     void idle();
     // The options interface: the host's scale factor, as a float.
     uint32_t getOptions (LV2_Options_Option* wanted);
@@ -75,6 +78,10 @@ private:
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     bool hostRequestedResize = false;
     int idleCallsSinceHintsChecked = 0;
+    // When the host is next checked for having brought its window to a size the panel asked for
+    // (a zoom step, the panel's corner), in the framework's millisecond counter.
+    std::optional<juce::uint32> checkHostFollowedAt;
+    static constexpr juce::uint32 hostFollowMs = 250;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UiInstance)
 };

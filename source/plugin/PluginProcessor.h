@@ -11,6 +11,7 @@
 #include "plugin/SidechainMonitor.h"
 #include "plugin/StereoLink.h"
 #include "presets/PresetManager.h"
+#include "dsp/KeptUntilChanged.h"
 
 namespace velmar
 {
@@ -77,7 +78,6 @@ private:
     std::atomic<float>* scExternalValue = nullptr;
     velmar::SidechainMonitor sidechainMonitor;
     juce::SmoothedValue<float> powerRamp { 0.0f };
-    double sampleRate = 48000.0;
     velmar::StereoLink stereoLink { apvts, presetManager };
 
     static BusesProperties defaultBuses();
@@ -93,16 +93,14 @@ private:
 
     // The controls kept with the parameter values they were made from: most blocks find the
     // values unchanged and skip the conversions (exponentials, a power) altogether.
-    struct ControlsCache
-    {
-        std::array<float, velmar::ids::numChannelParams> values {};
-        ChannelControls controls;
-        bool valid = false;
-    };
-    std::array<ControlsCache, 2> controlsCache;
-    velmar::dsp::BlockConstants blockConstants = velmar::dsp::BlockConstants::forSampleRate (sampleRate);
+    using ParameterValues = std::array<float, velmar::ids::numChannelParams>;
+    std::array<velmar::dsp::KeptUntilChanged<ParameterValues, ChannelControls>, 2> controlsCache;
+
+    // The prepared sample rate and the engine's constants for it.
+    velmar::dsp::BlockConstants blockConstants = velmar::dsp::BlockConstants::forSampleRate (48000.0);
 
     const ChannelControls& readControls (int channel) noexcept;
+    ChannelControls controlsFor (const ParameterValues& values) const noexcept;
 
     // Publishes each gate where the engine's state has it and no gain reduction: what the lamps
     // show before the first block, so that a host that has run no audio yet shows the same as

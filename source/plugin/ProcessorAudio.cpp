@@ -33,52 +33,58 @@ velmar::dsp::Ramp renderRamp (juce::SmoothedValue<float>& ramp, float* out, int 
 const VelmarTwinAudioProcessor::ChannelControls& VelmarTwinAudioProcessor::readControls (int channel) noexcept
 {
     // Each value is loaded once, so automation landing mid-read cannot split one control's uses.
-    std::array<float, ids::numChannelParams> values;
+    ParameterValues values;
     for (size_t i = 0; i < values.size(); ++i)
         values[i] = channels[(size_t) channel].params[i]->load (std::memory_order_relaxed);
 
-    auto& cache = controlsCache[(size_t) channel];
-    if (cache.valid && values == cache.values)
-        return cache.controls;
+    return controlsCache[(size_t) channel].get (values, [this] (const ParameterValues& v) { return controlsFor (v); });
+}
 
+VelmarTwinAudioProcessor::ChannelControls VelmarTwinAudioProcessor::controlsFor (
+    const ParameterValues& values) const noexcept
+{
     const auto value = [&values] (ids::ChannelParam which) { return values[(size_t) which]; };
     const auto isOn = [&value] (ids::ChannelParam which) { return value (which) > 0.5f; };
 
-    auto& s = cache.controls.settings;
+    ChannelControls controls;
+    auto& s = controls.settings;
     s.thresholdDbfs = velmar::laws::dbfsFromDbu (value (ids::threshold));
     s.slope = velmar::laws::slopeFromKnob (value (ids::ratio));
     s.kneeDb = isOn (ids::hard) ? 0.0f : velmar::laws::softKneeDb;
     s.peakMode = isOn (ids::peak);
-    velmar::dsp::setDetectorCoefficients (s, value (ids::attack), value (ids::release), sampleRate);
+    velmar::dsp::setDetectorCoefficients (s, value (ids::attack), value (ids::release), blockConstants.sampleRate);
     s.gateThresholdDbfs = velmar::laws::dbfsFromDbu (value (ids::gate));
     s.gateRateSeconds = value (ids::gateRate);
     s.gateEnabled = ! velmar::laws::gateIsOff (value (ids::gate));
     s.compIn = isOn (ids::comp);
-    cache.controls.outputGain = decibelsToGain (value (ids::output));
-    cache.values = values;
-    cache.valid = true;
-    return cache.controls;
+    controls.outputGain = decibelsToGain (value (ids::output));
+    return controls;
 }
 
 void VelmarTwinAudioProcessor::prepareToPlay (double newSampleRate, int)
 {
-    sampleRate = newSampleRate;
-    blockConstants = velmar::dsp::BlockConstants::forSampleRate (sampleRate);
+    blockConstants = velmar::dsp::BlockConstants::forSampleRate (newSampleRate);
     for (auto& cache : controlsCache)
-        cache.valid = false; // the timings depend on the sample rate
+        cache.forget(); // the timings depend on the sample rate
 
     restartAudio();
 }
 
 void VelmarTwinAudioProcessor::restartAudio() noexcept
 {
+    const auto sampleRate = blockConstants.sampleRate;
+    // Linked channels run on channel A's controls, so channel B starts where A is: a setting on A
+    // that the link has yet to copy to B (it copies on the message thread, perhaps after the
+    // audio starts) must not ramp B in from its own value.
+    const auto linked = linkValue->load (std::memory_order_relaxed) > 0.5f;
     for (auto& channel : channels)
     {
+        const auto& controls = linked ? channels[0] : channel;
         channel.dsp.reset();
         channel.outputGain.reset (sampleRate, rampSeconds);
-        channel.outputGain.setCurrentAndTargetValue (decibelsToGain (channel.value (ids::output)));
+        channel.outputGain.setCurrentAndTargetValue (decibelsToGain (controls.value (ids::output)));
         channel.compMix.reset (sampleRate, rampSeconds);
-        channel.compMix.setCurrentAndTargetValue (channel.isOn (ids::comp) ? 1.0f : 0.0f);
+        channel.compMix.setCurrentAndTargetValue (controls.isOn (ids::comp) ? 1.0f : 0.0f);
     }
 
     powerRamp.reset (sampleRate, rampSeconds);
@@ -92,7 +98,7 @@ void VelmarTwinAudioProcessor::publishRestingMeters() noexcept
     for (size_t c = 0; c < meters.channels.size(); ++c)
     {
         meters.channels[c].gainReductionDb.store (0.0f, std::memory_order_relaxed);
-        meters.channels[c].gateGain.store (channels[c].dsp.gateGain, std::memory_order_relaxed);
+        meters.channels[c].gateGain.store (channels[c].dsp.gate.gain, std::memory_order_relaxed);
     }
 }
 
@@ -137,7 +143,7 @@ void VelmarTwinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
     const auto bufferChannels = buffer.getNumChannels();
 
     const auto sc = routeSidechain (bufferChannels, numSamples);
-    sidechainMonitor.update (buffer, sc, numSamples, getSampleRate(), meters);
+    sidechainMonitor.update (buffer, sc, numSamples, blockConstants.sampleRate, meters);
 
     auto numChannels = bufferChannels;
     if (getBusCount (false) > 0)
@@ -211,13 +217,13 @@ void VelmarTwinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
         {
             channels[(size_t) c].dsp = states[c];
             f.gainReductionDb.store (powerOn && settings[c].compIn ? grMax[c] : 0.0f, std::memory_order_relaxed);
-            f.gateGain.store (states[c].gateGain, std::memory_order_relaxed);
+            f.gateGain.store (states[c].gate.gain, std::memory_order_relaxed);
         }
         else
         {
             // A channel the layout leaves out is not run: its gate stays where it stands.
             f.gainReductionDb.store (0.0f, std::memory_order_relaxed);
-            f.gateGain.store (channels[(size_t) c].dsp.gateGain, std::memory_order_relaxed);
+            f.gateGain.store (channels[(size_t) c].dsp.gate.gain, std::memory_order_relaxed);
         }
     }
 }

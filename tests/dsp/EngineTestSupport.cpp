@@ -97,8 +97,8 @@ Outcome run (const Engine& engine, const Session& session, int chunkSize, bool w
             for (int c = 0; c < numChannels; ++c)
             {
                 out.trace.envelope[c].push_back (out.state[c].grEnvelopeDb);
-                out.trace.gateGain[c].push_back (out.state[c].gateGain);
-                out.trace.gateOpen[c].push_back (out.state[c].gateOpen ? 1 : 0);
+                out.trace.gateGain[c].push_back (out.state[c].gate.gain);
+                out.trace.gateOpen[c].push_back (out.state[c].gate.open ? 1 : 0);
             }
     }
     return out;

@@ -185,10 +185,10 @@ Deviation compareEngines (const Scenario& sc)
             dev.raise (dev.grMax, std::fabs (static_cast<double> (fastMax[c]) - refMax[c]));
             dev.raise (dev.envelope,
                        std::fabs (static_cast<double> (fastState[c].grEnvelopeDb) - refState[c].grEnvelopeDb));
-            dev.raise (dev.gateGain, std::fabs (static_cast<double> (fastState[c].gateGain) - refState[c].gateGain));
-            EXPECT_EQ (fastState[c].gateOpen, refState[c].gateOpen)
+            dev.raise (dev.gateGain, std::fabs (static_cast<double> (fastState[c].gate.gain) - refState[c].gate.gain));
+            EXPECT_EQ (fastState[c].gate.open, refState[c].gate.open)
                 << "channel " << c << " at sample " << start + chunk;
-            EXPECT_EQ (fastState[c].gateLevel, refState[c].gateLevel)
+            EXPECT_EQ (fastState[c].gate.level, refState[c].gate.level)
                 << "channel " << c << " at sample " << start + chunk;
             EXPECT_EQ (fastState[c].meanSquare, refState[c].meanSquare)
                 << "channel " << c << " at sample " << start + chunk;
@@ -280,9 +280,9 @@ TEST (FastEngine, GateDecisionsAtTheThresholdMatchBitForBit)
                         settings[0] = settings[1] =
                             withGate (compressor (48000.0, -18.0f, 0.0f, 0.0f, true), thresholdDbfs, 0.05f);
                         ChannelDspState fast[2], ref[2];
-                        fast[0].gateGain = ref[0].gateGain = startGain;
-                        fast[0].gateOpen = ref[0].gateOpen = startOpen;
-                        fast[0].gateLevel = ref[0].gateLevel = level;
+                        fast[0].gate.gain = ref[0].gate.gain = startGain;
+                        fast[0].gate.open = ref[0].gate.open = startOpen;
+                        fast[0].gate.level = ref[0].gate.level = level;
 
                         float bufFast[1] = { level }, bufRef[1] = { level };
                         BlockIO io;
@@ -294,9 +294,9 @@ TEST (FastEngine, GateDecisionsAtTheThresholdMatchBitForBit)
                         io.main[0] = bufRef;
                         reference::runEngine (ref, settings, constants, io, grRef);
 
-                        ASSERT_EQ (fast[0].gateOpen, ref[0].gateOpen)
+                        ASSERT_EQ (fast[0].gate.open, ref[0].gate.open)
                             << "threshold " << thresholdDbfs << " ulps " << ulps;
-                        ASSERT_EQ (fast[0].gateGain, ref[0].gateGain)
+                        ASSERT_EQ (fast[0].gate.gain, ref[0].gate.gain)
                             << "threshold " << thresholdDbfs << " ulps " << ulps;
                         ASSERT_EQ (bufFast[0], bufRef[0]);
                     }
@@ -336,7 +336,7 @@ TEST (FastEngine, ChunkingDoesNotChangeTheResult)
                 EXPECT_EQ (chunked.main[1], whole.main[1]) << chunk;
                 EXPECT_EQ (chunked.grMax[0], whole.grMax[0]) << chunk;
                 EXPECT_EQ (chunked.state[1].grEnvelopeDb, whole.state[1].grEnvelopeDb) << chunk;
-                EXPECT_EQ (chunked.state[1].gateGain, whole.state[1].gateGain) << chunk;
+                EXPECT_EQ (chunked.state[1].gate.gain, whole.state[1].gate.gain) << chunk;
             }
         }
 }

@@ -25,7 +25,7 @@ protected:
         s.main[0] = std::move (input);
         auto settings = compressor (fs, -18.0f, 0.0f, 0.0f, true);
         s.settings[0] = s.settings[1] = gateOn ? withGate (settings, -58.0f, 0.05f) : settings;
-        s.initial[0].gateLevel = dbToLinear (-50.0); // as if a -50 dBFS tone had been playing
+        s.initial[0].gate.level = dbToLinear (-50.0); // as if a -50 dBFS tone had been playing
         return s;
     }
 
@@ -48,8 +48,8 @@ TEST_P (Gate, OffMeansUnityGainAtAnyLevel)
         {
             SCOPED_TRACE (::testing::Message() << "level " << levelDbfs << " start gain " << startGain);
             auto s = monoSession (levelDbfs < -200.0 ? silence (samplesFor (0.1, fs)) : tone (0.1, levelDbfs), false);
-            s.initial[0].gateGain = startGain;
-            s.initial[0].gateOpen = startGain > 0.0f;
+            s.initial[0].gate.gain = startGain;
+            s.initial[0].gate.open = startGain > 0.0f;
             const auto out = run (GetParam(), s, 256, true);
             const auto& gain = out.trace.gateGain[0];
 
@@ -68,7 +68,7 @@ TEST_P (Gate, ToneAboveThresholdAndInsideTheBandPassesUnchanged)
     const auto s = monoSession (concat ({ tone (0.2, -50.0), tone (0.3, -59.0) }));
     const auto out = run (GetParam(), s, 256, true);
     EXPECT_EQ (out.main[0], s.main[0]);
-    EXPECT_TRUE (out.state[0].gateOpen);
+    EXPECT_TRUE (out.state[0].gate.open);
     EXPECT_EQ (*std::min_element (out.trace.gateGain[0].begin(), out.trace.gateGain[0].end()), 1.0f);
 }
 
@@ -113,7 +113,7 @@ TEST_P (Gate, ClosedGateReopensOnlyAboveTheThreshold)
         ASSERT_EQ (out.trace.gateOpen[0][static_cast<size_t> (i)], 0);
     }
     EXPECT_GT (gain[static_cast<size_t> (closed + band + samplesFor (0.005, fs))], 0.999f);
-    EXPECT_TRUE (out.state[0].gateOpen);
+    EXPECT_TRUE (out.state[0].gate.open);
 }
 
 TEST_P (Gate, ReturningIntoTheBandDoesNotStopAClosingRamp)
@@ -134,7 +134,7 @@ TEST_P (Gate, ReturningIntoTheBandDoesNotStopAClosingRamp)
     // The ramp is a function of the gain alone, so it finishes on the same sample.
     for (size_t i = closeStart; i < closeStart + rampSamples + 10; ++i)
         ASSERT_EQ (out.trace.gateGain[0][i], reference[i]) << "sample " << i;
-    EXPECT_EQ (out.state[0].gateGain, 0.0f);
+    EXPECT_EQ (out.state[0].gate.gain, 0.0f);
 }
 
 TEST_P (Gate, ShortDipsAreBridgedByTheFollower)
@@ -156,7 +156,7 @@ TEST_P (Gate, ShortDipsAreBridgedByTheFollower)
             EXPECT_LT (lowest, 1.0f);
         else
             EXPECT_EQ (lowest, 1.0f);
-        EXPECT_GT (out.state[0].gateGain, 0.999f); // and the tone opens it again
+        EXPECT_GT (out.state[0].gate.gain, 0.999f); // and the tone opens it again
     }
 }
 

@@ -212,7 +212,7 @@ TEST (GatePart, OpensAboveTheThresholdHoldsInTheBandAndClosesBelow)
     {
         SCOPED_TRACE (c.name);
         const float level = dbToLinear (c.levelDbfs);
-        Gate::State s { level, 0.5f, c.startOpen };
+        GateState s { level, 0.5f, c.startOpen };
         const float gain = gate.step (s, level);
         EXPECT_EQ (s.open, c.endOpen);
         EXPECT_EQ (gain, s.gain);
@@ -225,7 +225,7 @@ TEST (GatePart, OpensAboveTheThresholdHoldsInTheBandAndClosesBelow)
     // Disabled, it is open at any level, silence included.
     const Gate off (false, thresholds, Gate::closeStepFor (0.05f, 48000.0), constants.gateFollowCoeff,
                     constants.gateOpenCoeff);
-    Gate::State s { 0.0f, 0.5f, false };
+    GateState s { 0.0f, 0.5f, false };
     off.step (s, 0.0f);
     EXPECT_TRUE (s.open);
     EXPECT_GT (s.gain, 0.5f);
@@ -243,12 +243,12 @@ TEST (GatePart, DecidingPerSubBlockGivesTheGainsOfSampleBySampleSteps)
     struct Case
     {
         const char* name;
-        Gate::State start;
+        GateState start;
         std::vector<float> levels; // the follower, sample by sample
     };
-    const Gate::State open {}, resting { 0.0f, 1.0f - 1e-7f, true }, shut { 0.0f, 0.0f, false },
+    const GateState open {}, resting { 0.0f, 1.0f - 1e-7f, true }, shut { 0.0f, 0.0f, false },
         closing { 0.0f, 0.5f, false };
-    Gate::State nearTheEnd { 0.0f, dbToLinear (-79.0), false };
+    GateState nearTheEnd { 0.0f, dbToLinear (-79.0), false };
     nearTheEnd.rampDb = -79.0;
     nearTheEnd.ramping = true;
     const Case cases[] = {
@@ -267,7 +267,7 @@ TEST (GatePart, DecidingPerSubBlockGivesTheGainsOfSampleBySampleSteps)
     {
         SCOPED_TRACE (c.name);
         const int n = static_cast<int> (c.levels.size());
-        Gate::State oneByOne = c.start, perBlock = c.start;
+        GateState oneByOne = c.start, perBlock = c.start;
         std::vector<float> expected (c.levels.size()), gains (c.levels.size());
         for (int i = 0; i < n; ++i)
             expected[static_cast<size_t> (i)] = gate.gainAt (oneByOne, c.levels[static_cast<size_t> (i)]);
@@ -293,7 +293,7 @@ TEST (GatePart, OpeningAndFollowerMoveWithTheirTimeConstants)
         const Gate gate (true, Gate::thresholdsFor (-60.0f), Gate::closeStepFor (0.05f, rate),
                          constants.gateFollowCoeff, constants.gateOpenCoeff);
 
-        Gate::State s { 0.0f, 0.0f, false };
+        GateState s { 0.0f, 0.0f, false };
         const int opening = samplesFor (0.0005, rate);
         for (int i = 0; i < opening; ++i)
             gate.step (s, 0.1f);

@@ -52,17 +52,17 @@ TEST_P (Routing, LinkedChannelsReactToEitherChannel)
         if (linked)
         {
             EXPECT_EQ (out.state[0].grEnvelopeDb, out.state[1].grEnvelopeDb);
-            EXPECT_EQ (out.state[0].gateGain, 1.0f);
+            EXPECT_EQ (out.state[0].gate.gain, 1.0f);
             EXPECT_EQ (out.grMax[0], out.grMax[1]);
         }
         else
         {
             EXPECT_EQ (out.state[0].grEnvelopeDb, 0.0f);
-            EXPECT_EQ (out.state[0].gateGain, 0.0f);
+            EXPECT_EQ (out.state[0].gate.gain, 0.0f);
             EXPECT_EQ (out.grMax[0], 0.0f);
         }
         EXPECT_GT (out.state[1].grEnvelopeDb, 8.0f);
-        EXPECT_EQ (out.state[1].gateGain, 1.0f);
+        EXPECT_EQ (out.state[1].gate.gain, 1.0f);
     }
 }
 
@@ -94,8 +94,8 @@ TEST_P (Routing, SideChainKeysTheCompressorsButNotTheGates)
         EXPECT_NEAR (out.state[0].grEnvelopeDb, c.expectedA, 1e-3);
         EXPECT_NEAR (out.state[1].grEnvelopeDb, c.expectedB, 1e-3);
         EXPECT_NEAR (reductionDbAt (out, s.main[0], 0, s.main[0].size() - 50), c.expectedA, 1e-3);
-        EXPECT_EQ (out.state[0].gateGain, 1.0f);
-        EXPECT_EQ (out.state[1].gateGain, 0.0f);
+        EXPECT_EQ (out.state[0].gate.gain, 1.0f);
+        EXPECT_EQ (out.state[1].gate.gain, 0.0f);
     }
 }
 
@@ -109,7 +109,7 @@ TEST_P (Routing, MissingSideChainMeansNoReductionButAWorkingGate)
     EXPECT_EQ (out.state[1].grEnvelopeDb, 0.0f);
     EXPECT_EQ (out.grMax[0], 0.0f);
     EXPECT_EQ (out.main[0], s.main[0]); // open gate, no reduction: untouched
-    EXPECT_EQ (out.state[1].gateGain, 0.0f); // below the gate threshold: closed
+    EXPECT_EQ (out.state[1].gate.gain, 0.0f); // below the gate threshold: closed
 }
 
 TEST_P (Routing, CompOutRemovesReductionAndMakeUpButKeepsTheGate)
@@ -137,7 +137,7 @@ TEST_P (Routing, CompOutRemovesReductionAndMakeUpButKeepsTheGate)
         {
             EXPECT_EQ (out.grMax[0], 0.0f);
         }
-        EXPECT_EQ (out.state[1].gateGain, 0.0f); // the gate of B closed in either case
+        EXPECT_EQ (out.state[1].gate.gain, 0.0f); // the gate of B closed in either case
         EXPECT_EQ (out.main[1].back(), 0.0f);
     }
 }
@@ -156,7 +156,7 @@ TEST_P (Routing, PowerOffPassesTheDryInputExactlyWhileTheStateRuns)
     EXPECT_EQ (out.main[0], s.main[0]);
     EXPECT_EQ (out.main[1], s.main[1]);
     EXPECT_GT (out.state[0].grEnvelopeDb, 8.0f);
-    EXPECT_EQ (out.state[1].gateGain, 0.0f);
+    EXPECT_EQ (out.state[1].gate.gain, 0.0f);
     EXPECT_EQ (out.grMax[0], 0.0f); // the display scales with power too
 }
 

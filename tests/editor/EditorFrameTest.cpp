@@ -577,6 +577,35 @@ TEST_F (EditorFrame, WithoutAStoredScaleOpensAtTheLargestScaleUpToNaturalThatFit
     }
 }
 
+// The zoom menu offers only the steps whose window fits the screen the panel is on: a 125 %
+// window (2070 pixels wide) ran off a 1920-pixel screen, channel B's gate with it.
+TEST_F (EditorFrame, TheZoomMenuDisablesStepsLargerThanTheScreen)
+{
+    struct Case
+    {
+        juce::Rectangle<int> userArea;
+        std::vector<int> fitting;
+    };
+    const Case cases[] = {
+        { { 0, 0, 1920, 1040 }, { 60, 75, 100 } },
+        { { 1920, 0, 2560, 1400 }, { 60, 75, 100, 125 } }, // a second screen's own size
+        { { 0, 0, 2666, 514 }, { 60, 75, 100, 125, 160 } }, // the largest window and the frame, exactly
+        { { 0, 0, 2665, 1400 }, { 60, 75, 100, 125 } },
+        { { 0, 0, 1366, 740 }, { 60, 75 } },
+        { { 0, 0, 800, 600 }, { 60 } }, // smaller than the smallest panel: the smallest still
+        { {}, { 60, 75, 100, 125, 160 } }, // no display at all
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.userArea.toString().toStdString());
+        std::vector<int> fitting;
+        for (const auto percent : Editor::zoomPercents)
+            if (Editor::zoomFits (percent, c.userArea))
+                fitting.push_back (percent);
+        EXPECT_EQ (fitting, c.fitting);
+    }
+}
+
 TEST_F (EditorFrame, AWindowOfOtherProportionsShowsTheWholePanelCentredOnTheMarginColour)
 {
     auto editor = open();
@@ -830,7 +859,7 @@ TEST_F (EditorFrame, TheGateLampsShowTheEnginesGateBeforeAnyAudioAndClosedAfterS
     const auto& shown = editor->getLedLayer().state;
 
     // No block has run: the gate is where the engine starts it, in every host alike.
-    const auto engineStart = velmar::dsp::ChannelDspState {}.gateGain;
+    const auto engineStart = velmar::dsp::ChannelDspState {}.gate.gain;
     for (const auto prepared : { false, true })
     {
         SCOPED_TRACE (prepared ? "prepared" : "fresh");

@@ -1,6 +1,7 @@
 // The renderer's command line, as a shell or a script might hand it over: arguments in any
 // order and any spelling. Parsing must never crash, and whatever it accepts must be a complete
-// job: an output file, an input unless the demo was asked for, settings the catalogue accepts.
+// job: an output file (or a batch's folder and files), an input unless the demo was asked for,
+// settings the catalogue accepts.
 //
 // Input: the arguments, separated by NUL bytes.
 
@@ -22,10 +23,10 @@ int renderCommandLine (const uint8_t* data, size_t size)
     }
 
     juce::StringArray args;
+    juce::Array<int> notUtf8;
     render::RenderOptions options;
-    auto result = render::readArguments ((int) argv.size(), argv.data(), args);
-    if (result.wasOk())
-        result = render::parseCommandLine (args, options);
+    render::readArguments ((int) argv.size(), argv.data(), args, notUtf8);
+    const auto result = render::parseCommandLine (args, options, notUtf8);
     if (result.failed())
     {
         if (result.getErrorMessage().isEmpty())
@@ -37,10 +38,18 @@ int renderCommandLine (const uint8_t* data, size_t size)
     if (options.showHelp || options.showVersion || options.listPresets)
         return 0;
 
-    if (options.output == juce::File())
+    // A batch writes into its folder, each file under its own name.
+    if (! options.isBatch() && options.output == juce::File())
         fail ("accepted without an output file");
+    if (options.isBatch() && options.inputs.isEmpty())
+        fail ("accepted a batch without files");
     if (options.rendersDemo() != options.demo)
         fail ("accepted with an input file and --demo, or with neither");
+
+    // A batch's file is either a name the renderer can open or one it will fail, saying why.
+    for (int i = 0; i < options.inputs.size(); ++i)
+        if ((options.inputs[i] == juce::File()) != (options.undecodableInputs.count (i) > 0))
+            fail ("a batch file with neither a usable name nor a reason");
 
     for (const auto& setting : options.settings)
     {

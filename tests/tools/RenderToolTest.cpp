@@ -7,11 +7,15 @@
 #include "hosting/PluginHost.h"
 
 #include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <limits>
 #include <map>
 #include <set>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -21,6 +25,7 @@ struct RunResult
 {
     int exitCode = -1;
     juce::String out, err;
+    bool hung = false; // still running at the deadline, and killed
 };
 
 juce::File bundle() { return juce::File (VELMAR_VST3_BUNDLE); }
@@ -32,32 +37,103 @@ juce::MemoryBlock bytesOf (const juce::File& f)
     return data;
 }
 
+// The body of a WAV format chunk for 16-bit stereo PCM at 48 kHz, after its name.
+void writeStereo16BitFormat (juce::OutputStream& out)
+{
+    out.writeInt (16);
+    out.writeShort (1); // PCM
+    out.writeShort (2); // channels
+    out.writeInt (48000);
+    out.writeInt (48000 * 4);
+    out.writeShort (4); // bytes per frame
+    out.writeShort (16); // bits
+}
+
 // The renderer started as a child process with stdout and stderr kept apart, which
 // juce::ChildProcess cannot do.
 class RendererProcess
 {
 public:
-    RendererProcess (const juce::StringArray& args, const juce::File& folder)
+    // Where standard output goes: a file the test reads, or a pipe whose reader has gone, as
+    // in a batch piped into `head` once `head` has exited.
+    enum class Stdout
+    {
+        file,
+        closedPipe
+    };
+
+    RendererProcess (const juce::StringArray& args, const juce::File& folder, Stdout out = Stdout::file)
+        : RendererProcess (utf8 (args), folder, out)
+    {}
+
+    // Arguments as raw bytes, which need not be UTF-8.
+    RendererProcess (const std::vector<std::string>& args, const juce::File& folder, Stdout out = Stdout::file)
         : outFile (folder.getSiblingFile (folder.getFileName() + ".stdout")),
           errFile (folder.getSiblingFile (folder.getFileName() + ".stderr"))
     {
         std::vector<std::string> storage { VELMAR_RENDER_BINARY };
-        for (const auto& a : args)
-            storage.push_back (a.toStdString());
+        storage.insert (storage.end(), args.begin(), args.end());
         std::vector<char*> argv;
         for (auto& s : storage)
             argv.push_back (s.data());
         argv.push_back (nullptr);
 
+        int pipeEnds[2] = { -1, -1 };
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init (&actions);
-        posix_spawn_file_actions_addopen (&actions, 1, outFile.getFullPathName().toRawUTF8(),
-                                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out == Stdout::closedPipe && pipe (pipeEnds) == 0)
+        {
+            posix_spawn_file_actions_adddup2 (&actions, pipeEnds[1], 1);
+            posix_spawn_file_actions_addclose (&actions, pipeEnds[0]);
+            posix_spawn_file_actions_addclose (&actions, pipeEnds[1]);
+        }
+        else
+        {
+            posix_spawn_file_actions_addopen (&actions, 1, outFile.getFullPathName().toRawUTF8(),
+                                              O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        }
         posix_spawn_file_actions_addopen (&actions, 2, errFile.getFullPathName().toRawUTF8(),
                                           O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
             pid = 0;
         posix_spawn_file_actions_destroy (&actions);
+
+        // The reading end closes at once: the first line the renderer prints meets no reader.
+        for (const auto end : pipeEnds)
+            if (end >= 0)
+                close (end);
+    }
+
+    static std::vector<std::string> utf8 (const juce::StringArray& args)
+    {
+        std::vector<std::string> bytes;
+        for (const auto& a : args)
+            bytes.push_back (a.toStdString());
+        return bytes;
+    }
+
+    // A guard for a renderer that hangs, which is the fault such a test looks for: it is killed
+    // after `seconds`, far more than a working one needs, and the result says so.
+    RunResult waitAtMost (int seconds)
+    {
+        // Polled without reaping, so that wait() still collects the exit status.
+        const auto running = [this] {
+            siginfo_t info {};
+            return pid > 0 && waitid (P_PID, (id_t) pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+        };
+        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) seconds * 1000u;
+        while (running() && juce::Time::getMillisecondCounter() < deadline)
+            juce::Thread::sleep (10);
+
+        bool hung = false;
+        if (running())
+        {
+            hung = true;
+            kill (pid, SIGKILL);
+        }
+        auto run = wait();
+        run.hung = hung;
+        return run;
     }
 
     void signal (int number) const
@@ -330,6 +406,8 @@ protected:
         writeWavClaimingAHugeCueChunk (file ("damaged.wav"));
         writeAiffClaimingAHugeInstrumentChunk (file ("damaged.aiff"));
         file ("folder").createDirectory();
+        writeWave64Start (file ("sox.w64"));
+        writeWavWithEmptyChunks (file ("chunks.wav"), 5000);
         writePreset (presetFolder(), "fixture", "Fixture Punch", { { "threshold_A", "-25" }, { "power", "0" } });
         presetFolder().getChildFile ("broken.vtwn").replaceWithText ("<OrrowellPreset name=\"Broken\"><PARAM");
         writeRawAudio (file ("float64.wav"), { "64-bit float WAV", false, 64, true }, 2, { 0, 0 });
@@ -370,6 +448,36 @@ protected:
         out.write ("data", 4);
         out.writeInt (256);
         out.writeRepeatedByte (0x11, 256);
+        target.replaceWithData (out.getData(), out.getDataSize());
+    }
+
+    // The start of a Wave64 file as sox writes it: the GUIDs of its "riff" and "wave" chunks.
+    static void writeWave64Start (const juce::File& target)
+    {
+        const unsigned char riff[] = { 'r',  'i',  'f',  'f',  0x2e, 0x91, 0xcf, 0x11,
+                                       0xa5, 0xd6, 0x28, 0xdb, 0x04, 0xc1, 0x00, 0x00 };
+        const unsigned char wave[] = { 'w',  'a',  'v',  'e',  0xf3, 0xac, 0xd3, 0x11,
+                                       0x8c, 0xd1, 0x00, 0xc0, 0x4f, 0x8e, 0xdb, 0x8a };
+        juce::MemoryOutputStream out;
+        out.write (riff, sizeof (riff));
+        out.writeInt64 (40);
+        out.write (wave, sizeof (wave));
+        target.replaceWithData (out.getData(), out.getDataSize());
+    }
+
+    // A stereo 16-bit header and then `count` empty chunks, which no real file has.
+    static void writeWavWithEmptyChunks (const juce::File& target, int count)
+    {
+        juce::MemoryOutputStream out;
+        out.write ("RIFF", 4);
+        out.writeInt (4 + 24 + 8 * count);
+        out.write ("WAVEfmt ", 8);
+        writeStereo16BitFormat (out);
+        for (int i = 0; i < count; ++i)
+        {
+            out.write ("junk", 4);
+            out.writeInt (0);
+        }
         target.replaceWithData (out.getData(), out.getDataSize());
     }
 
@@ -421,6 +529,14 @@ protected:
         args.insert (0, bundle().getFullPathName());
         args.insert (0, "--plugin");
         return runRenderer (args, dir);
+    }
+
+    // For a render whose fault would be to hang: killed after `seconds` (see waitAtMost).
+    RunResult renderAtMost (int seconds, juce::StringArray args)
+    {
+        args.insert (0, bundle().getFullPathName());
+        args.insert (0, "--plugin");
+        return RendererProcess (args, dir).waitAtMost (seconds);
     }
 
     juce::StringArray listing() const
@@ -548,6 +664,10 @@ const BadInput badInputs[] = {
     { "compressed WAV says it is compressed",
       { "@/adpcm.wav", "@/out.wav" },
       { "adpcm.wav is a WAV file in compressed (IMA ADPCM, format tag 0x0011) samples" } },
+    { "Wave64 file is named as such", { "@/sox.w64", "@/out.wav" }, { "sox.w64 is a Wave64 (W64) file", "RF64" } },
+    { "WAV with thousands of empty chunks",
+      { "@/chunks.wav", "@/out.wav" },
+      { "chunks.wav is damaged", "more than 4096 chunks" } },
     { "WAV cut off before its first sample",
       { "@/header-only.wav", "@/out.wav" },
       { "header-only.wav is damaged", "declares 1.00 s", "none that can be decoded" } },
@@ -896,13 +1016,7 @@ TEST_F (RenderToolTest, InterruptedRenderStopsAndLeavesTheOldOutput)
         header.write ("RIFF", 4);
         header.writeInt (36 + frames * 4);
         header.write ("WAVEfmt ", 8);
-        header.writeInt (16);
-        header.writeShort (1);
-        header.writeShort (2);
-        header.writeInt (48000);
-        header.writeInt (48000 * 4);
-        header.writeShort (4);
-        header.writeShort (16);
+        writeStereo16BitFormat (header);
         header.write ("data", 4);
         header.writeInt (frames * 4);
         juce::FileOutputStream out (file ("long.wav"));
@@ -913,9 +1027,11 @@ TEST_F (RenderToolTest, InterruptedRenderStopsAndLeavesTheOldOutput)
 
     const auto isWriting = [this] { return ! dir.findChildFiles (juce::File::findFiles, false, ".out*").isEmpty(); };
 
-    for (const auto& [signal, exitCode] : { std::pair { SIGINT, 130 }, std::pair { SIGTERM, 143 } })
+    // SIGHUP is what closing the terminal sends.
+    for (const auto& [signal, exitCode] :
+         { std::pair { SIGINT, 130 }, std::pair { SIGTERM, 143 }, std::pair { SIGHUP, 129 } })
     {
-        SCOPED_TRACE (signal == SIGINT ? "SIGINT" : "SIGTERM");
+        SCOPED_TRACE (strsignal (signal));
         file ("out.wav").replaceWithText ("an earlier render");
         const auto before = listing();
 
@@ -1553,5 +1669,280 @@ TEST_F (RenderToolTest, MetadataWarningOnlyWhenTheInputHasSomeToDrop)
     const auto plain = render ({ "-q", file ("sox32.wav").getFullPathName(), file ("out.wav").getFullPathName() });
     ASSERT_EQ (plain.exitCode, 0) << plain.err;
     EXPECT_FALSE (plain.err.contains ("metadata")) << plain.err;
+}
+//==============================================================================
+// With Stereo Link on, channel B set alone moves channel A with it, as turning B's knob on the
+// panel does: straight away, and after a preset load too, whose values the link first takes in.
+TEST_F (RenderToolTest, LinkedChannelBSettingMovesChannelAAfterALoadToo)
+{
+    for (const auto& start : { juce::StringArray(), juce::StringArray { "--preset", "Fixture Punch" } })
+    {
+        SCOPED_TRACE (start.joinIntoString (" "));
+        auto args = start;
+        args.addArray ({ "--json", "--set", "threshold_B=-30", file ("in.wav").getFullPathName(),
+                         file ("out.wav").getFullPathName() });
+        const auto run = render (args);
+        ASSERT_EQ (run.exitCode, 0) << run.err;
+
+        const auto parameters = juce::JSON::parse (run.out)["files"][0]["settings"]["parameters"];
+        EXPECT_TRUE ((bool) parameters["link"]);
+        EXPECT_NEAR ((double) parameters["threshold_B"], -30.0, 1.0e-3);
+        EXPECT_NEAR ((double) parameters["threshold_A"], -30.0, 1.0e-3) << "channel A did not follow";
+    }
+}
+
+//==============================================================================
+// A sample that is NaN or infinite passes through the plug-in as it came, and the plug-in plays on
+// after it as before; the report counts it and measures the levels without it, the picture marks
+// it (and its drawing ends), and an integer output says what became of it.
+struct NonFiniteCase
+{
+    const char* name;
+    float value;
+};
+
+const NonFiniteCase nonFiniteCases[] = {
+    { "NaN", std::numeric_limits<float>::quiet_NaN() },
+    { "+Inf", std::numeric_limits<float>::infinity() },
+    { "-Inf", -std::numeric_limits<float>::infinity() },
+};
+
+// A second of a 1 kHz sine at -6 dBFS in 32-bit float stereo, with channel A's sample `at`
+// replaced by `value`.
+void writeSineWith (const juce::File& target, float value, int at)
+{
+    std::vector<juce::uint32> words;
+    for (int i = 0; i < 48000; ++i)
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            const auto sample = channel == 0 && i == at
+                ? value
+                : 0.5f * std::sin (juce::MathConstants<float>::twoPi * (float) i / 48.0f);
+            juce::uint32 word;
+            std::memcpy (&word, &sample, sizeof (word));
+            words.push_back (word);
+        }
+    writeRawAudio (target, { "32-bit float WAV", false, 32, true }, 2, words);
+}
+
+float floatAt (const DecodedAudio& audio, int channel, int i)
+{
+    float sample;
+    std::memcpy (&sample, &audio.samples[(size_t) channel][(size_t) i], sizeof (sample));
+    return sample;
+}
+
+double rmsDb (const DecodedAudio& audio, int channel, int from, int to)
+{
+    double sum = 0.0;
+    for (int i = from; i < to; ++i)
+        sum += (double) floatAt (audio, channel, i) * floatAt (audio, channel, i);
+    return 10.0 * std::log10 (sum / (to - from));
+}
+
+TEST_F (RenderToolTest, NonFiniteSampleIsCountedMarkedAndLeavesThePluginWhole)
+{
+    constexpr int at = 24000;
+    for (const auto& c : nonFiniteCases)
+    {
+        SCOPED_TRACE (c.name);
+        writeSineWith (file ("odd.wav"), c.value, at);
+        const auto png = file ("odd.png");
+
+        const auto run = renderAtMost (60,
+                                       { "--json", "--plot", png.getFullPathName(), file ("odd.wav").getFullPathName(),
+                                         file ("out.wav").getFullPathName() });
+        ASSERT_FALSE (run.hung) << "the render or its picture never ended";
+        ASSERT_EQ (run.exitCode, 0) << run.err;
+
+        const auto json = juce::JSON::parse (run.out);
+        const auto a = json["files"][0]["levels"][0];
+        const auto b = json["files"][0]["levels"][1];
+        EXPECT_EQ ((int) a["nonFiniteIn"], 1);
+        EXPECT_EQ ((int) a["nonFiniteOut"], 1);
+        EXPECT_EQ ((int) b["nonFiniteIn"], 0);
+        // Measured over the finite samples: the sine's own levels, not silence.
+        for (const auto& channel : { a, b })
+        {
+            EXPECT_NEAR ((double) channel["peakIn"], -6.02, 0.05);
+            EXPECT_NEAR ((double) channel["rmsIn"], -9.03, 0.05);
+            EXPECT_FALSE (channel["rmsOut"].isVoid()) << "the output's level reads as silence";
+        }
+
+        // That one sample is not finite in the output; every other is, and channel A sounds after
+        // it as it did before it.
+        const auto out = decode (file ("out.wav"));
+        ASSERT_EQ (out.samples.size(), 2u);
+        int nonFinite = 0;
+        for (int i = 0; i < 48000; ++i)
+            nonFinite += std::isfinite (floatAt (out, 0, i)) ? 0 : 1;
+        EXPECT_EQ (nonFinite, 1);
+        EXPECT_NEAR (rmsDb (out, 0, 38400, 48000), rmsDb (out, 0, 12000, 21600), 0.5);
+        EXPECT_NEAR (rmsDb (out, 0, 38400, 48000), rmsDb (out, 1, 38400, 48000), 0.5);
+
+        // The picture marks it, with a line through the channel's strips.
+        const auto picture = juce::ImageFileFormat::loadFrom (png);
+        ASSERT_TRUE (picture.isValid());
+        int marked = 0;
+        for (int y = 0; y < picture.getHeight(); ++y)
+            for (int x = 0; x < picture.getWidth(); ++x)
+                marked += picture.getPixelAt (x, y).getARGB() == 0xffe04848 ? 1 : 0;
+        EXPECT_GT (marked, 200) << "no mark where the sample is";
+
+        // The text report says so, and a 24-bit output what became of the sample.
+        const auto text = render ({ file ("odd.wav").getFullPathName(), file ("out.flac").getFullPathName() });
+        ASSERT_EQ (text.exitCode, 0) << text.err;
+        EXPECT_TRUE (text.out.contains (
+            "channel A: 1 sample of the input and 1 sample of the output are not finite (NaN or infinity)"))
+            << text.out;
+        EXPECT_FALSE (text.out.contains ("channel B:")) << text.out;
+        // (What the plug-in makes of an infinity, NaN or infinity, is its own affair.)
+        EXPECT_TRUE (text.err.contains ("channel A: 1 sample of the output is not finite")) << text.err;
+        EXPECT_TRUE (text.err.contains ("NaN written as 0") || text.err.contains ("infinite written as full scale"))
+            << text.err;
+    }
+}
+
+// A float file may hold samples far above full scale; the picture's level axis stays readable
+// (a few labels, not one on top of another) and marks what lies above it.
+TEST_F (RenderToolTest, PlotOfAHugeSampleKeepsAReadableAxis)
+{
+    writeSineWith (file ("loud.wav"), 1.0e30f, 24000);
+    const auto png = file ("loud.png");
+    const auto run = renderAtMost (60,
+                                   { "-q", "--plot", png.getFullPathName(), file ("loud.wav").getFullPathName(),
+                                     file ("out.wav").getFullPathName() });
+    ASSERT_FALSE (run.hung) << "the picture's drawing never ended";
+    ASSERT_EQ (run.exitCode, 0) << run.err;
+
+    const auto picture = juce::ImageFileFormat::loadFrom (png);
+    ASSERT_TRUE (picture.isValid());
+
+    // The dB labels of channel A's level strip (rows 40 to 230) sit right-aligned against it,
+    // clear of the rotated "dBFS" further left: with six labels most rows of that column are
+    // empty, with the dozens an axis to +600 dB would carry hardly any.
+    const auto ground = picture.getPixelAt (0, 0);
+    int rowsWithText = 0;
+    for (int y = 40; y < 230; ++y)
+    {
+        bool text = false;
+        for (int x = 30; x < 58 && ! text; ++x)
+            text = picture.getPixelAt (x, y) != ground;
+        rowsWithText += text ? 1 : 0;
+    }
+    EXPECT_LT (rowsWithText, 100);
+}
+
+//==============================================================================
+// RF64 keeps the sizes of a file over 4 GiB in its ds64 chunk: the renderer reads it as its own
+// writer writes it. Made sparse, so that the test writes a few bytes, not gigabytes: a header, a
+// 4.5 GiB audio chunk of (unwritten) silence whose 32-bit size reads 0xffffffff, and a chunk after
+// it, past the 4 GiB line.
+TEST_F (RenderToolTest, Rf64InputOver4GiBIsReadByItsDs64Sizes)
+{
+    const juce::int64 audioBytes = (juce::int64) 0x120000000; // 4.5 GiB, whole stereo 16-bit frames
+    const auto rf64 = file ("long.rf64.wav");
+    {
+        juce::MemoryOutputStream header;
+        header.write ("RF64", 4);
+        header.writeInt (-1);
+        header.write ("WAVEds64", 8);
+        header.writeInt (28);
+        const auto headerBytes = (juce::int64) (12 + 36 + 24 + 8);
+        header.writeInt64 (headerBytes - 8 + audioBytes + 12); // the container
+        header.writeInt64 (audioBytes); // the audio chunk
+        header.writeInt64 (audioBytes / 4); // the frames
+        header.writeInt (0); // no table
+        header.write ("fmt ", 4);
+        writeStereo16BitFormat (header);
+        header.write ("data", 4);
+        header.writeInt (-1);
+        ASSERT_EQ ((juce::int64) header.getDataSize(), headerBytes);
+
+        const char trailer[] = { 'L', 'I', 'S', 'T', 4, 0, 0, 0, 'I', 'N', 'F', 'O' };
+        const auto fd = open (rf64.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE (fd, 0);
+        EXPECT_EQ (pwrite (fd, header.getData(), header.getDataSize(), 0), (ssize_t) headerBytes);
+        EXPECT_EQ (pwrite (fd, trailer, sizeof (trailer), headerBytes + audioBytes), (ssize_t) sizeof (trailer));
+        close (fd);
+    }
+
+    // Accepted: the render starts writing (6.2 hours of audio, so it is stopped there).
+    const auto isWriting = [this] { return ! dir.findChildFiles (juce::File::findFiles, false, ".out*").isEmpty(); };
+    const auto before = listing();
+    RendererProcess renderer (
+        { "--plugin", bundle().getFullPathName(), "-q", rf64.getFullPathName(), file ("out.wav").getFullPathName() },
+        dir);
+    for (int waited = 0; waited < 60000 && ! isWriting(); ++waited)
+        juce::Thread::sleep (1);
+    renderer.signal (SIGTERM);
+    const auto run = renderer.waitAtMost (60);
+
+    EXPECT_FALSE (run.hung);
+    EXPECT_FALSE (run.err.contains ("damaged")) << run.err;
+    EXPECT_EQ (run.exitCode, 143) << run.err;
+    EXPECT_TRUE (run.err.contains ("interrupted")) << run.err;
+    EXPECT_EQ (listing(), before) << "a temporary file was left behind";
+}
+
+// A batch piped into `head`: once the pipe has no reader the batch stops as on Ctrl-C, removes
+// what it was writing, and says so on stderr, rather than dying of SIGPIPE mid-file.
+TEST_F (RenderToolTest, BatchIntoAClosedPipeStopsCleanly)
+{
+    const auto outDir = file ("rendered");
+    ASSERT_TRUE (outDir.createDirectory());
+    juce::StringArray args { "--plugin",  bundle().getFullPathName(), "--jobs", "2",
+                             "--out-dir", outDir.getFullPathName() };
+    for (int i = 0; i < 6; ++i)
+    {
+        const auto copy = file ("batch" + juce::String (i) + ".wav");
+        ASSERT_TRUE (file ("in.wav").copyFileTo (copy));
+        args.add (copy.getFullPathName());
+    }
+
+    RendererProcess renderer (args, dir, RendererProcess::Stdout::closedPipe);
+    const auto run = renderer.waitAtMost (120);
+
+    ASSERT_FALSE (run.hung);
+    EXPECT_EQ (run.exitCode, 141) << run.err;
+    EXPECT_TRUE (run.err.contains ("not started (interrupted)")) << "ended by the signal, not by itself: " << run.err;
+    EXPECT_EQ (outDir.findChildFiles (juce::File::findFiles, false, ".*").size(), 0) << "a temporary file was left";
+}
+
+//==============================================================================
+// File names come from outside: one that is not UTF-8 fails on its own in a batch, and control
+// characters in a name reach the terminal escaped, never raw.
+TEST_F (RenderToolTest, AwkwardFileNamesFailAloneOrShowEscaped)
+{
+    const auto outDir = file ("rendered");
+    ASSERT_TRUE (outDir.createDirectory());
+    const auto latin1 = dir.getFullPathName().toStdString() + "/caf\xe9.wav";
+    ASSERT_TRUE (file ("in.wav").copyFileTo (file ("copy.wav")));
+    ASSERT_EQ (std::rename (file ("copy.wav").getFullPathName().toRawUTF8(), latin1.c_str()), 0);
+
+    const auto batch =
+        RendererProcess (std::vector<std::string> { "--plugin", bundle().getFullPathName().toStdString(), "-q",
+                                                    "--out-dir", outDir.getFullPathName().toStdString(),
+                                                    file ("in.wav").getFullPathName().toStdString(), latin1,
+                                                    file ("mono44.wav").getFullPathName().toStdString() },
+                         dir)
+            .wait();
+    EXPECT_EQ (batch.exitCode, 1) << batch.err;
+    EXPECT_TRUE (batch.err.contains ("1 of 3 files failed")) << batch.err;
+    EXPECT_TRUE (batch.err.contains ("caf\\xe9.wav': the file name is not UTF-8 text")) << batch.err;
+    EXPECT_TRUE (outDir.getChildFile ("in.wav").existsAsFile());
+    EXPECT_TRUE (outDir.getChildFile ("mono44.wav").existsAsFile());
+
+    // An escape sequence in a name, in the full report and in a batch's line.
+    const auto escape = file ("red\x1b[31m\nname.wav");
+    ASSERT_TRUE (file ("in.wav").copyFileTo (escape));
+    for (const auto& args : { juce::StringArray { escape.getFullPathName(), file ("out.wav").getFullPathName() },
+                              juce::StringArray { "--out-dir", outDir.getFullPathName(), escape.getFullPathName() } })
+    {
+        const auto run = render (args);
+        ASSERT_EQ (run.exitCode, 0) << run.err;
+        EXPECT_FALSE (run.out.containsChar ('\x1b')) << run.out;
+        EXPECT_TRUE (run.out.contains ("red\\x1b[31m\\nname.wav")) << run.out;
+    }
 }
 } // namespace

@@ -1,5 +1,7 @@
 #include "AudioFileHeader.h"
 
+#include <map>
+
 namespace velmar::render
 {
 namespace
@@ -87,6 +89,59 @@ juce::String flacBlockName (int type)
     return type < (int) std::size (names) ? juce::String (names[type]) : "type " + juce::String (type);
 }
 
+juce::String overlong (const juce::String& what) { return "its " + what + " runs past the end of the file"; }
+
+// No real WAV or AIFF file has more; a walk through thousands of tiny chunks is a file made to
+// keep every reader busy.
+constexpr int mostChunks = 4096;
+
+// A Wave64 file opens with the GUID of its "riff" chunk.
+bool isWave64 (juce::InputStream& input)
+{
+    const unsigned char riffGuid[] = { 'r',  'i',  'f',  'f',  0x2e, 0x91, 0xcf, 0x11,
+                                       0xa5, 0xd6, 0x28, 0xdb, 0x04, 0xc1, 0x00, 0x00 };
+    unsigned char start[sizeof (riffGuid)] = {};
+    input.setPosition (0);
+    return input.read (start, (int) sizeof (start)) == (int) sizeof (start)
+        && std::memcmp (start, riffGuid, sizeof (riffGuid)) == 0;
+}
+
+// RF64 keeps the sizes that do not fit in 32 bits in its 'ds64' chunk, the first after "WAVE":
+// the container's, the audio's, and those of any other chunk in a table after them. A chunk
+// whose own size field reads 0xffffffff has its real size there.
+struct Ds64Sizes
+{
+    juce::int64 container = -1;
+    std::map<int, juce::int64> chunks;
+
+    // The chunk's size: its own field, or the one ds64 gives for it (never a negative one, which
+    // would walk the file backwards).
+    juce::int64 sizeOf (int type, juce::uint32 field) const
+    {
+        if (field != 0xffffffffu)
+            return (juce::int64) field;
+        const auto found = chunks.find (type);
+        return found != chunks.end() && found->second >= 0 ? found->second : (juce::int64) field;
+    }
+
+    static Ds64Sizes read (juce::InputStream& in, juce::uint32 length)
+    {
+        Ds64Sizes sizes;
+        if (length < 28)
+            return sizes;
+        sizes.container = in.readInt64();
+        sizes.chunks[chunkName ("data")] = in.readInt64();
+        in.skipNextBytes (8); // the sample count, which the format chunk already tells
+        const auto tableLength = (juce::uint32) in.readInt();
+        for (juce::uint32 i = 0; i < tableLength && (juce::int64) (28 + 12 * (i + 1)) <= (juce::int64) length; ++i)
+        {
+            const auto type = in.readInt();
+            sizes.chunks[type] = in.readInt64();
+        }
+        return sizes;
+    }
+};
+
 juce::uint32 readBigEndian (juce::InputStream& in, int bytes)
 {
     juce::uint32 value = 0;
@@ -129,7 +184,7 @@ void readFlac (juce::InputStream& input, AudioFileHeader& header)
 
         if (next > fileEnd)
         {
-            header.overlongChunk = flacBlockName (type) + " block";
+            header.damage = overlong (flacBlockName (type) + " block");
             return;
         }
 
@@ -200,18 +255,23 @@ AudioFileHeader AudioFileHeader::read (juce::InputStream& input)
         readOgg (input, header);
         return header;
     }
+    else if (isWave64 (input))
+    {
+        header.container = "W64";
+        return header;
+    }
     else
     {
         readFlac (input, header);
         return header;
     }
 
-    // RF64 leaves this size at -1 and keeps the real one in ds64; the walk then stops at the end
-    // of the stream.
+    // RF64 leaves this size at -1 and keeps the real one in ds64.
+    const auto isRf64 = container == chunkName ("RF64");
     const auto containerSize = layout.readLength (input);
     const auto fileEnd = input.getTotalLength();
     auto end = fileEnd;
-    if (container != chunkName ("RF64"))
+    if (! isRf64)
         end = juce::jmin (end, input.getPosition() + (juce::int64) containerSize);
 
     const auto form = input.readInt();
@@ -219,15 +279,38 @@ AudioFileHeader AudioFileHeader::read (juce::InputStream& input)
         return header;
     header.container = layout.bigEndian ? "AIFF" : "WAV";
 
-    while (input.getPosition() + 8 <= end && ! input.isExhausted())
+    Ds64Sizes ds64;
+    for (int chunk = 0; input.getPosition() + 8 <= end && ! input.isExhausted(); ++chunk)
     {
-        const auto type = input.readInt();
-        const auto length = layout.readLength (input);
-        const auto next = input.getPosition() + (juce::int64) length + (juce::int64) (length & 1);
-
-        if (type != layout.audioChunk && input.getPosition() + (juce::int64) length > fileEnd)
+        if (chunk == mostChunks)
         {
-            header.overlongChunk = "'" + chunkText (type) + "' chunk";
+            header.damage = "it holds more than " + juce::String (mostChunks) + " chunks";
+            break;
+        }
+
+        const auto type = input.readInt();
+        const auto field = layout.readLength (input);
+
+        if (isRf64 && chunk == 0 && type == chunkName ("ds64"))
+        {
+            const auto start = input.getPosition();
+            ds64 = Ds64Sizes::read (input, field);
+            if (ds64.container >= 0)
+                end = juce::jmin (fileEnd, (juce::int64) 8 + ds64.container);
+            input.setPosition (start);
+        }
+
+        // Bytes of nothing where a chunk should start (a file padded with zeros) end the walk,
+        // as they end the framework's.
+        if (type == 0 && field == 0)
+            break;
+
+        const auto length = ds64.sizeOf (type, field);
+        const auto next = input.getPosition() + length + (length & 1);
+
+        if (type != layout.audioChunk && input.getPosition() + length > fileEnd)
+        {
+            header.damage = overlong ("'" + chunkText (type) + "' chunk");
             break;
         }
 

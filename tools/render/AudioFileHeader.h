@@ -17,13 +17,14 @@ struct AudioFileHeader
     // The largest channel count the header declares; 0 for a file of no format named below.
     unsigned int channels = 0;
 
-    // The first chunk or metadata block other than the audio itself that claims to run past the
-    // end of the file ("'cue ' chunk", "PICTURE block"); empty when every one fits. The audio
-    // may: a recording cut short still reads.
-    juce::String overlongChunk;
+    // Why the header cannot be trusted, in words that follow "is damaged: ": the first chunk or
+    // metadata block other than the audio itself that claims to run past the end of the file
+    // ("its 'cue ' chunk runs past the end of the file"; the audio may: a recording cut short
+    // still reads), or more chunks than any real file has. Empty when the header holds together.
+    juce::String damage;
 
-    // "WAV", "AIFF", "FLAC" or "Ogg Vorbis"; "Ogg" for an Ogg file with other audio in it; else
-    // empty.
+    // "WAV" (RIFF or RF64), "AIFF", "FLAC" or "Ogg Vorbis"; "Ogg" for an Ogg file with other audio
+    // in it; "W64" for a Sony Wave64 file, which is recognised only to be named; else empty.
     juce::String container;
 
     // How the header says the samples are stored, in words for a message: "64-bit float",

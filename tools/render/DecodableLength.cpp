@@ -1,6 +1,7 @@
 #include "DecodableLength.h"
 
 #include "AudioFormats.h"
+#include "Interruption.h"
 
 namespace velmar::render
 {
@@ -39,7 +40,7 @@ private:
 
 juce::int64 decodableFlacLength (const juce::File& file, const AudioFileHeader& header, juce::int64 declared)
 {
-    auto stream = file.createInputStream();
+    auto stream = InterruptibleStream::open (file);
     if (stream == nullptr || header.flacSampleCountAt < 0)
         return declared;
 

@@ -53,6 +53,9 @@ juce::var levels (const LevelReport& report)
         channel->setProperty ("gainReductionAverage", optionalDecibels (s.reductionAverage));
         channel->setProperty ("gatedShare",
                               s.gatedShare ? juce::var (std::round (*s.gatedShare * 10000.0) / 10000.0) : juce::var());
+        // Samples that are NaN or infinite, which the levels above leave out.
+        channel->setProperty ("nonFiniteIn", s.nonFiniteIn);
+        channel->setProperty ("nonFiniteOut", s.nonFiniteOut);
         channels.add (juce::var (channel));
     }
     return channels;
@@ -63,7 +66,7 @@ juce::var fileReport (const RenderOutcome& outcome, const RenderOptions& options
     auto* file = new juce::DynamicObject();
     file->setProperty ("input", pathOrNull (outcome.target.input));
     file->setProperty ("name", outcome.name);
-    file->setProperty ("output", outcome.target.output.getFullPathName());
+    file->setProperty ("output", pathOrNull (outcome.target.output));
     file->setProperty ("ok", outcome.ok);
     if (! outcome.ok)
     {

@@ -13,8 +13,16 @@ constexpr int levelHeight = 190, stripGap = 14, reductionHeight = 80, channelGap
 constexpr int left = 64, right = 24, top = 40, bottom = 40;
 constexpr float floorDb = -80.0f;
 
+// The level axis stops here even when a float file holds far louder samples (a stray 1e30 would
+// otherwise stretch it to +600 dB and crowd its labels into one another); what lies above is
+// marked along the top edge instead. The gain reduction's axis stops at its own limit likewise.
+constexpr float highestCeilingDb = 24.0f, deepestReductionScale = 96.0f;
+
 // The panel's amber lamp: the gate must not read as the output level, which has the accent.
 const juce::Colour gateColour { 0xffe0a030 };
+
+// Samples that are NaN or infinite: an event to see at a glance, in no colour the levels use.
+const juce::Colour nonFiniteColour { 0xffe04848 };
 
 // What one pixel column of the picture shows: the loudest window in it, the deepest reduction
 // (apart, where the gate held the output down: it can be far deeper than the compressor's and
@@ -22,6 +30,7 @@ const juce::Colour gateColour { 0xffe0a030 };
 struct Column
 {
     float inDb = -200.0f, outDb = -200.0f, reduction = 0.0f, gatedReduction = 0.0f, gated = 0.0f;
+    bool nonFinite = false;
 };
 
 std::vector<Column> columnsOf (const std::vector<LevelReport::Window>& windows, int count)
@@ -41,6 +50,7 @@ std::vector<Column> columnsOf (const std::vector<LevelReport::Window>& windows, 
             const auto& w = windows[i];
             column.inDb = juce::jmax (column.inDb, w.inDb);
             column.outDb = juce::jmax (column.outDb, w.outDb);
+            column.nonFinite = column.nonFinite || w.nonFinite;
             signal += w.signal ? 1 : 0;
             gated += w.gated ? 1 : 0;
             if (w.signal && ! w.gated)
@@ -108,7 +118,8 @@ juce::Image drawLevelPlot (const LevelReport& report, const juce::String& title)
     {
         g.setFont (juce::Font (12.0f));
         auto legend = juce::Rectangle<float> ((float) left, 10.0f, (float) plotWidth, 18.0f);
-        const std::pair<juce::String, juce::Colour> entries[] = { { "gate closed", gateColour },
+        const std::pair<juce::String, juce::Colour> entries[] = { { "NaN or infinite sample", nonFiniteColour },
+                                                                  { "gate closed", gateColour },
                                                                   { "gain reduction (dB, under each channel)",
                                                                     text.withAlpha (0.75f) },
                                                                   { "output level", accent },
@@ -140,8 +151,8 @@ juce::Image drawLevelPlot (const LevelReport& report, const juce::String& title)
         }
     }
     // Whole steps of 12 dB, at least 12, so that small reductions still read.
-    const auto reductionScale = juce::jmax (12.0f, 12.0f * std::ceil (maxReduction / 12.0f));
-    const auto ceilingDb = maxLevel > 0.0f ? 6.0f * std::ceil (maxLevel / 6.0f) : 0.0f;
+    const auto reductionScale = juce::jlimit (12.0f, deepestReductionScale, 12.0f * std::ceil (maxReduction / 12.0f));
+    const auto ceilingDb = juce::jlimit (0.0f, highestCeilingDb, 6.0f * std::ceil (maxLevel / 6.0f));
 
     g.setFont (juce::Font (12.0f));
     for (int c = 0; c < numChannels; ++c)
@@ -165,17 +176,20 @@ juce::Image drawLevelPlot (const LevelReport& report, const juce::String& title)
                                reduction.getBottom());
         };
 
-        // Grid and dB labels.
-        for (auto db = ceilingDb; db >= floorDb; db -= 20.0f)
+        // Grid and dB labels, counted in whole steps so that no level can keep the loop going.
+        const auto levelSteps = (int) ((ceilingDb - floorDb) / 20.0f);
+        for (int step = 0; step <= levelSteps; ++step)
         {
+            const auto db = ceilingDb - 20.0f * (float) step;
             g.setColour (line);
             g.drawHorizontalLine ((int) levelY (db), levels.getX(), levels.getRight());
             g.setColour (dim);
             drawLabel (g, juce::String ((int) db), { 0.0f, levelY (db) - 7.0f, (float) left - 6.0f, 14.0f },
                        juce::Justification::centredRight);
         }
-        for (auto db = 0.0f; db <= reductionScale; db += reductionScale / 2.0f)
+        for (int step = 0; step <= 2; ++step)
         {
+            const auto db = reductionScale * (float) step / 2.0f;
             g.setColour (line);
             g.drawHorizontalLine ((int) reductionY (db), reduction.getX(), reduction.getRight());
             g.setColour (dim);
@@ -226,6 +240,32 @@ juce::Image drawLevelPlot (const LevelReport& report, const juce::String& title)
                 g.setColour (gateColour.withAlpha (0.25f + 0.75f * cols[(size_t) x].gated));
                 g.fillRect (px, reduction.getBottom() - 10.0f, 1.0f, 10.0f);
             }
+        }
+
+        // Levels above the axis: a tick on the top edge. Samples that are not finite: a line
+        // through both strips, where the levels leave them out.
+        bool offScale = false;
+        for (int x = 0; x < (int) cols.size(); ++x)
+        {
+            const auto px = levels.getX() + (float) x;
+            if (juce::jmax (cols[(size_t) x].inDb, cols[(size_t) x].outDb) > ceilingDb)
+            {
+                offScale = true;
+                g.setColour (text);
+                g.fillRect (px, levels.getY(), 1.0f, 6.0f);
+            }
+            if (cols[(size_t) x].nonFinite)
+            {
+                g.setColour (nonFiniteColour);
+                g.fillRect (px, levels.getY(), 1.0f, levels.getHeight());
+                g.fillRect (px, reduction.getY(), 1.0f, reduction.getHeight());
+            }
+        }
+        if (offScale)
+        {
+            g.setColour (text);
+            drawLabel (g, "ticks on the top edge: louder than +" + juce::String ((int) ceilingDb) + " dBFS",
+                       levels.reduced (8.0f, 4.0f).removeFromTop (18.0f), juce::Justification::centredRight);
         }
 
         g.setColour (line.brighter (0.4f));

@@ -22,6 +22,11 @@ juce::String dbText (double db)
 }
 
 juce::String column (const juce::String& text, int width) { return text.paddedLeft (' ', width); }
+
+juce::String channelName (size_t c) { return c == 0 ? "A" : "B"; }
+juce::String channelName (int c) { return channelName ((size_t) c); }
+
+juce::String samplesText (juce::int64 count) { return juce::String (count) + (count == 1 ? " sample" : " samples"); }
 } // namespace
 
 LevelReport::LevelReport (int numChannels, double sampleRate, bool keep)
@@ -48,10 +53,28 @@ void LevelReport::add (const juce::AudioBuffer<float>& input, const juce::AudioB
             const auto in = input.getSample ((int) c, i);
             const auto out = output.getSample ((int) c, i);
 
-            ch.peakIn = juce::jmax (ch.peakIn, std::abs (in));
-            ch.peakOut = juce::jmax (ch.peakOut, std::abs (out));
-            ch.windowIn += (double) in * in;
-            ch.windowOut += (double) out * out;
+            if (std::isfinite (in))
+            {
+                ch.peakIn = juce::jmax (ch.peakIn, std::abs (in));
+                ch.windowIn += (double) in * in;
+            }
+            else
+            {
+                ++ch.nonFiniteIn;
+                ch.windowNonFinite = true;
+            }
+
+            if (std::isfinite (out))
+            {
+                ch.peakOut = juce::jmax (ch.peakOut, std::abs (out));
+                ch.windowOut += (double) out * out;
+            }
+            else
+            {
+                ++ch.nonFiniteOut;
+                ch.nonFiniteOutNaN += std::isnan (out) ? 1 : 0;
+                ch.windowNonFinite = true;
+            }
         }
 
         if (++windowFill == windowLength)
@@ -77,7 +100,8 @@ void LevelReport::closeWindow (Channel& ch)
     const auto signal = inDb > signalFloorDb;
     const auto gated = signal && outDb < inDb - gatedDepthDb;
     if (keepHistory)
-        ch.windows.push_back ({ (float) inDb, (float) outDb, signal, gated });
+        ch.windows.push_back ({ (float) inDb, (float) outDb, signal, gated, ch.windowNonFinite });
+    ch.windowNonFinite = false;
 
     if (! signal)
         return;
@@ -102,17 +126,22 @@ LevelReport::Summary LevelReport::summary (int channel) const
 {
     const auto& ch = channels[(size_t) channel];
 
-    // A trailing partial window still counts towards the overall RMS.
-    const auto n = (double) juce::jmax ((juce::int64) 1, totalSamples);
+    // A trailing partial window still counts towards the overall RMS; the samples that are not
+    // finite do not.
+    const auto finite = [this] (juce::int64 left) {
+        return (double) juce::jmax ((juce::int64) 1, totalSamples - left);
+    };
     const auto level = [] (double db) { return db <= silenceDb ? -std::numeric_limits<double>::infinity() : db; };
 
     Summary s { level (juce::Decibels::gainToDecibels ((double) ch.peakIn, silenceDb)),
                 level (juce::Decibels::gainToDecibels ((double) ch.peakOut, silenceDb)),
-                level (toDb ((ch.sumSquaresIn + ch.windowIn) / n)),
-                level (toDb ((ch.sumSquaresOut + ch.windowOut) / n)),
+                level (toDb ((ch.sumSquaresIn + ch.windowIn) / finite (ch.nonFiniteIn))),
+                level (toDb ((ch.sumSquaresOut + ch.windowOut) / finite (ch.nonFiniteOut))),
                 {},
                 {},
-                {} };
+                {},
+                ch.nonFiniteIn,
+                ch.nonFiniteOut };
 
     if (ch.measuredWindows > 0)
     {
@@ -144,6 +173,20 @@ juce::String LevelReport::toText() const
             "GR = input minus output level in dB over the windows that are not gated (output gain counts\n"
             "too); gated = share of the windows in which the output is more than 40 dB below the input.\n";
 
+    for (int c = 0; c < getNumChannels(); ++c)
+    {
+        const auto s = summary (c);
+        juce::StringArray where;
+        if (s.nonFiniteIn > 0)
+            where.add (samplesText (s.nonFiniteIn) + " of the input");
+        if (s.nonFiniteOut > 0)
+            where.add (samplesText (s.nonFiniteOut) + " of the output");
+        if (! where.isEmpty())
+            text << "channel " << channelName (c) << ": " << where.joinIntoString (" and ")
+                 << (s.nonFiniteIn + s.nonFiniteOut == 1 ? " is" : " are")
+                 << " not finite (NaN or infinity), left out of the levels.\n";
+    }
+
     return text;
 }
 
@@ -153,9 +196,33 @@ juce::StringArray LevelReport::clipWarnings (bool fixedPoint) const
     if (fixedPoint)
         for (size_t c = 0; c < channels.size(); ++c)
             if (channels[c].peakOut > 1.0f)
-                warnings.add ("channel " + juce::String (c == 0 ? "A" : "B") + " peaks at "
+                warnings.add ("channel " + channelName (c) + " peaks at "
                               + dbText (juce::Decibels::gainToDecibels ((double) channels[c].peakOut)).trim()
                               + " dBFS and clips in the integer output file");
+    return warnings;
+}
+
+juce::StringArray LevelReport::nonFiniteWarnings (bool fixedPoint) const
+{
+    juce::StringArray warnings;
+    if (! fixedPoint)
+        return warnings;
+
+    for (size_t c = 0; c < channels.size(); ++c)
+    {
+        const auto& ch = channels[c];
+        if (ch.nonFiniteOut == 0)
+            continue;
+
+        juce::StringArray written;
+        if (ch.nonFiniteOutNaN > 0)
+            written.add (juce::String (ch.nonFiniteOutNaN) + " NaN written as 0");
+        if (ch.nonFiniteOut > ch.nonFiniteOutNaN)
+            written.add (juce::String (ch.nonFiniteOut - ch.nonFiniteOutNaN) + " infinite written as full scale");
+        warnings.add ("channel " + channelName (c) + ": " + samplesText (ch.nonFiniteOut) + " of the output "
+                      + (ch.nonFiniteOut == 1 ? "is" : "are")
+                      + " not finite, which an integer file has no code for: " + written.joinIntoString (", "));
+    }
     return warnings;
 }
 } // namespace velmar::render

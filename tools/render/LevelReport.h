@@ -16,6 +16,8 @@ namespace velmar::render
 // - gate activity: the share of windows with signal in which the output lies more than 40 dB
 //   below the input.
 // A window carries signal when the input's RMS is above -80 dBFS.
+// Samples that are not finite (NaN, infinity) are counted, not measured: every level is taken over
+// the finite samples, so one NaN does not turn a whole file's RMS into silence.
 class LevelReport
 {
 public:
@@ -32,6 +34,7 @@ public:
         double peakIn, peakOut, rmsIn, rmsOut;
         std::optional<double> reductionMax, reductionAverage;
         std::optional<double> gatedShare; // 0 to 1
+        juce::int64 nonFiniteIn, nonFiniteOut; // samples left out of the levels above
     };
 
     int getNumChannels() const { return (int) channels.size(); }
@@ -45,6 +48,7 @@ public:
     {
         float inDb, outDb; // RMS levels in dBFS; silence is -200
         bool signal, gated; // the input above the floor; the output more than 40 dB below it
+        bool nonFinite; // a sample of the input or the output in it is NaN or infinite
     };
     const std::vector<Window>& history (int channel) const { return channels[(size_t) channel].windows; }
     double getWindowSeconds() const;
@@ -57,6 +61,10 @@ public:
     // where those samples clip; a float file keeps them.
     juce::StringArray clipWarnings (bool fixedPoint) const;
 
+    // One line per channel whose output holds samples that are not finite, for an integer output
+    // (`fixedPoint`), which has no code for them.
+    juce::StringArray nonFiniteWarnings (bool fixedPoint) const;
+
     float getOutputPeak (int channel) const;
 
 private:
@@ -64,6 +72,8 @@ private:
     {
         float peakIn = 0.0f, peakOut = 0.0f;
         double sumSquaresIn = 0.0, sumSquaresOut = 0.0;
+        juce::int64 nonFiniteIn = 0, nonFiniteOut = 0, nonFiniteOutNaN = 0;
+        bool windowNonFinite = false;
         double windowIn = 0.0, windowOut = 0.0;
         juce::int64 signalWindows = 0, gatedWindows = 0, measuredWindows = 0;
         double deepestReduction = 0.0, sumReduction = 0.0;

@@ -4,6 +4,7 @@
 #include "Interruption.h"
 #include "RenderOptions.h"
 #include "RenderRun.h"
+#include "ShownText.h"
 
 #include <iostream>
 
@@ -14,13 +15,14 @@ int main (int argc, char* argv[])
 
     velmar::render::RenderOptions options;
     juce::StringArray args;
-    auto parsed = velmar::render::readArguments (argc, argv, args);
-    if (parsed.wasOk())
-        parsed = velmar::render::parseCommandLine (args, options);
+    juce::Array<int> notUtf8;
+    velmar::render::readArguments (argc, argv, args, notUtf8);
+    const auto parsed = velmar::render::parseCommandLine (args, options, notUtf8);
 
     if (parsed.failed())
     {
-        std::cerr << velmar::render::programName() << ": " << parsed.getErrorMessage() << std::endl;
+        std::cerr << velmar::render::programName() << ": " << velmar::render::shownLine (parsed.getErrorMessage())
+                  << std::endl;
         return 2;
     }
 

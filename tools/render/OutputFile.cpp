@@ -93,8 +93,9 @@ juce::Result OutputFile::open (const juce::File& targetFile, juce::AudioFormat& 
     }
 
     if (writer == nullptr)
-        return juce::Result::fail ("cannot write " + juce::String (numChannels) + "-channel " + wanted.describe() + " "
-                                   + formatName + " at " + juce::String ((int) sampleRate) + " Hz");
+        return juce::Result::fail ("cannot write " + target.getFullPathName() + " as " + juce::String (numChannels)
+                                   + "-channel " + wanted.describe() + " " + formatName + " at "
+                                   + juce::String ((int) sampleRate) + " Hz");
 
     codes.assign ((size_t) numChannels, {});
     return juce::Result::ok();

@@ -14,10 +14,6 @@ namespace
 {
 constexpr int blockSize = 512;
 
-// Long enough for several ticks of the plug-in's slowest relevant timer (the link gang's 33 ms)
-// and for the host side's deferred parameter refresh.
-constexpr int settleMilliseconds = 150;
-
 juce::AudioChannelSet channelSet (int numChannels)
 {
     return numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
@@ -47,11 +43,12 @@ juce::Result interrupted()
 }
 } // namespace
 
-RenderJob::RenderJob (const RenderOptions& shared, JobTarget t, std::function<void (const juce::String&)> w)
-    : options (shared), target (std::move (t)), warn (std::move (w))
+RenderJob::RenderJob (const RenderOptions& shared, JobTarget t, std::function<void (const juce::String&)> w,
+                      std::function<void()> finished)
+    : options (shared), target (std::move (t)), warn (std::move (w)), onFinished (std::move (finished))
 {
     outcome.target = target;
-    outcome.name = target.input == juce::File() ? juce::String ("built-in demo") : target.input.getFileName();
+    outcome.name = target.name();
 }
 
 RenderJob::~RenderJob()
@@ -96,21 +93,44 @@ double RenderJob::getProgress() const noexcept
 
 void RenderJob::start()
 {
-    for (auto step : { &RenderJob::checkInputs, &RenderJob::loadPlugin, &RenderJob::applyStartingPoint })
-        if (auto result = (this->*step)(); result.failed())
-            return finish (result);
+    if (target.undecodableName.isNotEmpty())
+        return finish (juce::Result::fail (undecodableNameError ("input", target.undecodableName)));
 
-    afterSettling ([this] { return applySettings(); },
-                   [this] {
-                       afterSettling ([this] { return prepareAudio(); },
-                                      [this] {
-                                          started = true;
-                                          audioThread = std::thread ([this] {
-                                              audioResult = processAudio();
-                                              audioDone = true;
-                                          });
-                                      });
-                   });
+    // A signal during a long step (reading a header, counting a FLAC file's samples) cuts its
+    // reading short, which may make a file look damaged: the signal is the reason to give.
+    for (auto step : { &RenderJob::checkInputs, &RenderJob::loadPlugin, &RenderJob::applyStartingPoint })
+    {
+        const auto result = (this->*step)();
+        if (interruptingSignal() != 0)
+            return finish (interrupted());
+        if (result.failed())
+            return finish (result);
+    }
+
+    // The settings go in once the link has re-read what the load set, the audio starts once the
+    // link has acted on the settings; without a load or a setting the link acts on, at once.
+    const auto loaded = options.state != juce::File() || options.preset.isNotEmpty();
+    const auto wait =
+        loaded && LinkSettling::settingsInvolveTheLink (options.settings) ? LinkSettling::reloadWaitMilliseconds() : 0;
+    after (wait, [this] {
+        if (auto applied = applySettings(); applied.failed())
+            return finish (applied);
+        whenLinkHasActed (juce::Time::getMillisecondCounter() + LinkSettling::longestWaitMilliseconds, [this] {
+            if (auto prepared = prepareAudio(); prepared.failed())
+                return finish (prepared);
+            startAudio();
+        });
+    });
+}
+
+void RenderJob::startAudio()
+{
+    started = true;
+    audioThread = std::thread ([this] {
+        audioResult = processAudio();
+        audioDone = true;
+        onFinished();
+    });
 }
 
 bool RenderJob::poll()
@@ -123,19 +143,28 @@ bool RenderJob::poll()
     return finished;
 }
 
-void RenderJob::afterSettling (std::function<juce::Result()> step, std::function<void()> next)
+void RenderJob::after (int milliseconds, std::function<void()> step)
 {
-    juce::Timer::callAfterDelay (
-        settleMilliseconds,
-        [this, guard = std::weak_ptr<bool> (alive), step = std::move (step), next = std::move (next)] {
-            if (guard.expired())
-                return;
-            if (interruptingSignal() != 0)
-                return finish (interrupted());
-            if (auto result = step(); result.failed())
-                return finish (result);
-            next();
-        });
+    const auto run = [this, guard = std::weak_ptr<bool> (alive), step = std::move (step)] {
+        if (guard.expired())
+            return;
+        if (interruptingSignal() != 0)
+            return finish (interrupted());
+        step();
+    };
+
+    if (milliseconds <= 0)
+        run();
+    else
+        juce::Timer::callAfterDelay (milliseconds, run);
+}
+
+void RenderJob::whenLinkHasActed (juce::uint32 deadline, std::function<void()> step)
+{
+    if (link.hasActed (*plugin) || juce::Time::getMillisecondCounter() >= deadline)
+        return after (0, std::move (step));
+
+    after (1, [this, deadline, step = std::move (step)] { whenLinkHasActed (deadline, step); });
 }
 
 void RenderJob::finish (const juce::Result& result)
@@ -143,6 +172,7 @@ void RenderJob::finish (const juce::Result& result)
     if (finished)
         return;
     finished = true;
+    onFinished();
 
     outcome.ok = result.wasOk();
     outcome.error = result.getErrorMessage();
@@ -166,6 +196,10 @@ juce::Result RenderJob::checkInputs()
     else if (input = SignalSource::open (target.input, "input", error); input == nullptr)
         return juce::Result::fail (error);
 
+    // A signal cuts the reading short, and what was read then says nothing about the file.
+    if (interruptingSignal() != 0)
+        return interrupted();
+
     inputSeconds = input->getSeconds();
     outcome.inputDescription = input->describe();
     if (input->isCutShort())
@@ -175,6 +209,8 @@ juce::Result RenderJob::checkInputs()
     {
         if (sidechain = SignalSource::open (options.sidechain, "side-chain", error); sidechain == nullptr)
             return juce::Result::fail (error);
+        if (interruptingSignal() != 0)
+            return interrupted();
 
         if (sidechain->getSampleRate() != input->getSampleRate())
             return juce::Result::fail ("side-chain " + options.sidechain.getFullPathName() + " runs at "
@@ -281,8 +317,11 @@ juce::Result RenderJob::applySettings()
         juce::String plain;
         if (auto checked = checkSetting (setting, plain); checked.failed())
             return checked;
+        const auto* parameter = hosting::findParameter (*plugin, setting.id);
+        const auto before = parameter != nullptr ? parameter->getValue() : 0.0f;
         if (auto applied = applyPlainValue (*plugin, setting.id, plain); applied.failed())
             return applied;
+        link.recordSetting (*plugin, setting.id, before);
     }
 
     // And the settings too, all in one call on this thread. Left to the first audio block, they
@@ -469,8 +508,12 @@ juce::Result RenderJob::processAudio()
     juce::MidiBuffer midi;
     auto& report = *outcome.report;
 
-    const auto readFailure = [] (const juce::String& role, juce::int64 position) {
-        return juce::Result::fail ("reading the " + role + " failed at sample " + juce::String (position));
+    const auto readFailure = [this] (const juce::String& role, juce::int64 position) {
+        if (interruptingSignal() != 0)
+            return interrupted();
+        const auto& file = role == "input" ? target.input : options.sidechain;
+        return juce::Result::fail ("reading the " + role + " " + file.getFullPathName() + " failed at sample "
+                                   + juce::String (position) + " (removed or changed while it was rendered?)");
     };
 
     // A plug-in with latency delays its output; run on past the end by that much and drop as
@@ -524,7 +567,10 @@ juce::Result RenderJob::completeAudio()
         return committed;
 
     // On stderr, so that they reach the user with -q and never land in a captured report.
-    for (const auto& line : outcome.report->clipWarnings (! outcome.outputSampleFormat.isFloat))
+    const auto fixedPoint = ! outcome.outputSampleFormat.isFloat;
+    for (const auto& line : outcome.report->clipWarnings (fixedPoint))
+        warn (line);
+    for (const auto& line : outcome.report->nonFiniteWarnings (fixedPoint))
         warn (line);
 
     if (target.plot != juce::File())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LevelReport.h"
+#include "LinkSettling.h"
 #include "OutputFile.h"
 #include "RenderOptions.h"
 #include "SavedState.h"
@@ -20,6 +21,15 @@ struct JobTarget
     juce::File input; // none: the built-in demo
     juce::File output;
     juce::File plot; // none: no picture
+    juce::String undecodableName; // the input's name as typed when it is not UTF-8: the job fails at once
+
+    // The input's file name, or "built-in demo", for the reports.
+    juce::String name() const
+    {
+        if (undecodableName.isNotEmpty())
+            return undecodableName;
+        return input == juce::File() ? juce::String ("built-in demo") : input.getFileName();
+    }
 };
 
 // What one render did, for the reports: its files, the settings it ran with and the levels it
@@ -35,7 +45,7 @@ struct RenderOutcome
     };
 
     JobTarget target;
-    juce::String name; // the input's file name, or "built-in demo"
+    juce::String name; // target.name()
     bool ok = false;
     juce::String error;
 
@@ -60,7 +70,9 @@ class RenderJob
 {
 public:
     // `warn` prints one warning line; it is called on the message thread only.
-    RenderJob (const RenderOptions& shared, JobTarget, std::function<void (const juce::String&)> warn);
+    // `finished` is called, from any thread, once poll() would return true or soon will.
+    RenderJob (const RenderOptions& shared, JobTarget, std::function<void (const juce::String&)> warn,
+               std::function<void()> finished);
     ~RenderJob();
 
     // Call on the message thread inside a running dispatch loop.
@@ -98,14 +110,19 @@ private:
     // One line for each setting the plug-in will not act on, shown with -q too.
     void warnAboutIgnoredSettings (const std::map<juce::String, juce::String>& saved);
 
-    // Runs `step` after the plug-in's message-thread work has had time to run.
-    void afterSettling (std::function<juce::Result()> step, std::function<void()> next);
+    // Runs `step` on the message thread after `milliseconds` (at once for 0), unless the job has
+    // gone meanwhile or a signal has asked the render to stop.
+    void after (int milliseconds, std::function<void()> step);
+    void whenLinkHasActed (juce::uint32 deadline, std::function<void()> step);
+    void startAudio();
     void finish (const juce::Result&);
 
     const RenderOptions& options;
     JobTarget target;
     std::function<void (const juce::String&)> warn;
+    std::function<void()> onFinished;
     juce::File bundle;
+    LinkSettling link;
     std::unique_ptr<SignalSource> input, sidechain;
     OutputChoice outputChoice;
     juce::StringArray presetWarnings;

@@ -1,6 +1,7 @@
 #include "RenderOptions.h"
 
 #include "ParameterCatalogue.h"
+#include "ShownText.h"
 #include "Spelling.h"
 #include "model/Utf8Input.h"
 
@@ -95,22 +96,36 @@ juce::Result storeOption (const juce::String& name, const juce::String& value, R
 }
 } // namespace
 
-juce::Result readArguments (int argc, const char* const* argv, juce::StringArray& args)
+void readArguments (int argc, const char* const* argv, juce::StringArray& args, juce::Array<int>& notUtf8)
 {
     // A file name typed in a Latin-1 terminal is the usual way such bytes arrive.
     for (int i = 1; i < argc; ++i)
     {
-        if (! isWellFormedUtf8 (argv[i], std::strlen (argv[i])))
-            return juce::Result::fail ("argument " + juce::String (i) + " is not UTF-8 text");
-        args.add (juce::CharPointer_UTF8 (argv[i]));
+        if (isWellFormedUtf8 (argv[i], std::strlen (argv[i])))
+            args.add (juce::CharPointer_UTF8 (argv[i]));
+        else
+        {
+            notUtf8.add (args.size());
+            args.add (shownBytes (argv[i]));
+        }
     }
-    return juce::Result::ok();
 }
 
-juce::Result parseCommandLine (const juce::StringArray& args, RenderOptions& options)
+juce::String undecodableNameError (const juce::String& role, const juce::String& shownName)
+{
+    return role + " '" + shownName
+        + "': the file name is not UTF-8 text, so the renderer cannot open it; rename it (convmv converts such names)";
+}
+
+juce::Result parseCommandLine (const juce::StringArray& args, RenderOptions& options, const juce::Array<int>& notUtf8)
 {
     juce::StringArray files;
+    juce::Array<bool> fileIsUndecodable;
     bool onlyFilesFollow = false;
+
+    const auto notText = [] (const juce::String& shown) {
+        return juce::Result::fail ("argument '" + shownLine (shown) + "' is not UTF-8 text");
+    };
 
     for (int i = 0; i < args.size(); ++i)
     {
@@ -119,8 +134,12 @@ juce::Result parseCommandLine (const juce::StringArray& args, RenderOptions& opt
         if (onlyFilesFollow || ! arg.startsWithChar ('-') || arg == "-")
         {
             files.add (arg);
+            fileIsUndecodable.add (notUtf8.contains (i));
             continue;
         }
+
+        if (notUtf8.contains (i))
+            return notText (arg);
 
         if (arg == "--")
             onlyFilesFollow = true;
@@ -154,6 +173,9 @@ juce::Result parseCommandLine (const juce::StringArray& args, RenderOptions& opt
             else
                 return juce::Result::fail (name + " needs a value");
 
+            if (notUtf8.contains (i))
+                return notText (value);
+
             if (auto stored = storeOption (name, value, options); stored.failed())
                 return stored;
         }
@@ -184,10 +206,18 @@ juce::Result parseCommandLine (const juce::StringArray& args, RenderOptions& opt
             return juce::Result::fail (
                 "--out-dir " + options.outDir.getFullPathName()
                 + (options.outDir.exists() ? " is not a folder" : ": no such folder (create it first)"));
-        for (const auto& f : files)
-            options.inputs.add (cwd.getChildFile (f));
+        for (int f = 0; f < files.size(); ++f)
+        {
+            if (fileIsUndecodable[f])
+                options.undecodableInputs[options.inputs.size()] = files[f];
+            options.inputs.add (fileIsUndecodable[f] ? juce::File() : cwd.getChildFile (files[f]));
+        }
         return juce::Result::ok();
     }
+
+    for (int f = 0; f < files.size(); ++f)
+        if (fileIsUndecodable[f])
+            return juce::Result::fail (undecodableNameError (f + 1 < files.size() ? "input" : "output", files[f]));
 
     if (options.outFormat.isNotEmpty())
         return juce::Result::fail (

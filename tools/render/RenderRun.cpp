@@ -4,6 +4,7 @@
 #include "Interruption.h"
 #include "JsonReport.h"
 #include "Presets.h"
+#include "ShownText.h"
 
 #include <iostream>
 
@@ -36,25 +37,38 @@ juce::String oneLineSummary (const RenderOutcome& outcome)
         + reduction.joinIntoString (", ") + " dB; gated " + gated.joinIntoString (", ");
 }
 
+// Each line escaped on its own: the names of files and presets in it come from outside.
 juce::String fullReport (const RenderOutcome& outcome)
 {
-    juce::String text;
-    text << outcome.pluginDescription << "\n"
-         << "input:      " << outcome.inputDescription << "\n";
+    juce::StringArray lines { outcome.pluginDescription, "input:      " + outcome.inputDescription };
     if (outcome.sidechainDescription.isNotEmpty())
-        text << "side-chain: " << outcome.sidechainDescription << "\n";
-    text << "output:     " << outcome.target.output.getFullPathName() << ": " << outcome.outputFormat << ", "
-         << outcome.outputSampleFormat.describe() << "\n";
+        lines.add ("side-chain: " + outcome.sidechainDescription);
+    lines.add ("output:     " + outcome.target.output.getFullPathName() + ": " + outcome.outputFormat + ", "
+               + outcome.outputSampleFormat.describe());
     if (outcome.target.plot != juce::File())
-        text << "picture:    " << outcome.target.plot.getFullPathName() << "\n";
-    text << "settings:   " << outcome.settingsText << "\n" << outcome.report->toText();
-    return text;
+        lines.add ("picture:    " + outcome.target.plot.getFullPathName());
+    lines.add ("settings:   " + outcome.settingsText);
+
+    juce::String text;
+    for (const auto& line : lines)
+        text << shownLine (line) << "\n";
+    return text + outcome.report->toText();
 }
 } // namespace
 
 RenderRun::RenderRun (RenderOptions opts) : options (std::move (opts)), progress (ProgressBar::isTerminal()) {}
 
-RenderRun::~RenderRun() { stopTimer(); }
+RenderRun::~RenderRun()
+{
+    stopTimer();
+    cancelPendingUpdate();
+}
+
+void RenderRun::handleAsyncUpdate()
+{
+    if (! stopped)
+        timerCallback();
+}
 
 void RenderRun::start()
 {
@@ -99,8 +113,15 @@ juce::Result RenderRun::planTargets()
         return juce::Result::fail ("--plot " + options.plot.getFullPathName()
                                    + ": with --out-dir it names an existing folder for one picture per file");
 
-    for (const auto& in : options.inputs)
+    for (int i = 0; i < options.inputs.size(); ++i)
     {
+        if (const auto undecodable = options.undecodableInputs.find (i); undecodable != options.undecodableInputs.end())
+        {
+            targets.push_back ({ {}, {}, {}, undecodable->second });
+            continue;
+        }
+
+        const auto& in = options.inputs.getReference (i);
         // Without --format each output keeps its input's name, unless that names a format the
         // renderer does not write (Ogg Vorbis): then it becomes a WAV file, as OUTPUT.wav would.
         auto name = in.getFileName();
@@ -118,7 +139,7 @@ juce::Result RenderRun::planTargets()
                                            + "; render them into different folders");
 
         for (const auto& other : options.inputs)
-            if (isSameFile (out, other))
+            if (other != juce::File() && isSameFile (out, other))
                 return juce::Result::fail ("the output " + out.getFullPathName() + " would overwrite the input "
                                            + other.getFullPathName() + "; choose another --out-dir");
 
@@ -133,9 +154,10 @@ void RenderRun::launchMore()
     while (interruptingSignal() == 0 && (int) running.size() < maxJobs && nextTarget < targets.size())
     {
         const auto index = nextTarget++;
-        const auto name = options.isBatch() ? targets[index].input.getFileName() : juce::String();
-        auto job = std::make_unique<RenderJob> (options, targets[index],
-                                                [this, name] (const juce::String& message) { warn (name, message); });
+        const auto name = options.isBatch() ? targets[index].name() : juce::String();
+        auto job = std::make_unique<RenderJob> (
+            options, targets[index], [this, name] (const juce::String& message) { warn (name, message); },
+            [this] { triggerAsyncUpdate(); });
         auto* started = job.get();
         running.emplace_back (index, std::move (job));
         started->start();
@@ -186,12 +208,14 @@ void RenderRun::completed (const RenderOutcome& outcome)
 
     if (! outcome.ok)
     {
-        std::cerr << programName() << ": " << (options.isBatch() ? outcome.name + ": " : juce::String())
-                  << outcome.error << std::endl;
+        std::cerr << programName() << ": "
+                  << shownLine ((options.isBatch() ? outcome.name + ": " : juce::String()) + outcome.error)
+                  << std::endl;
     }
     else if (! options.quiet && ! options.json)
     {
-        std::cout << (options.isBatch() ? oneLineSummary (outcome) + "\n" : fullReport (outcome)) << std::flush;
+        std::cout << (options.isBatch() ? shownLine (oneLineSummary (outcome)) + "\n" : fullReport (outcome))
+                  << std::flush;
     }
 }
 
@@ -211,7 +235,7 @@ void RenderRun::finishRun()
     juce::StringArray failures;
     for (const auto& outcome : ordered)
         if (! outcome.ok)
-            failures.add ("  " + outcome.name + ": " + outcome.error);
+            failures.add ("  " + shownLine (outcome.name + ": " + outcome.error));
 
     const auto notStarted = (int) (targets.size() - nextTarget);
     if (options.isBatch() && (failures.size() > 0 || notStarted > 0))
@@ -233,7 +257,7 @@ void RenderRun::finishRun()
 void RenderRun::stop (const juce::Result& result)
 {
     if (result.failed())
-        std::cerr << programName() << ": " << result.getErrorMessage() << std::endl;
+        std::cerr << programName() << ": " << shownLine (result.getErrorMessage()) << std::endl;
 
     const auto signal = interruptingSignal();
     exitCode = result.wasOk() ? 0 : (signal != 0 ? exitCodeForSignal (signal) : 1);
@@ -244,7 +268,7 @@ void RenderRun::stop (const juce::Result& result)
 void RenderRun::warn (const juce::String& name, const juce::String& message)
 {
     progress.clear();
-    std::cerr << programName() << ": warning: " << (name.isEmpty() ? juce::String() : name + ": ") << message
+    std::cerr << programName() << ": warning: " << shownLine ((name.isEmpty() ? juce::String() : name + ": ") + message)
               << std::endl;
 }
 } // namespace velmar::render

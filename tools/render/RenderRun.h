@@ -9,7 +9,7 @@ namespace velmar::render
 // FILE into that folder, several plug-in instances at once. It starts the renders, draws one
 // progress line for all of them on a terminal, prints what each did as it finishes and, at the
 // end, the JSON document and the list of failures. A file that fails does not stop the others.
-class RenderRun : private juce::Timer
+class RenderRun : private juce::Timer, private juce::AsyncUpdater
 {
 public:
     explicit RenderRun (RenderOptions);
@@ -27,6 +27,9 @@ private:
     juce::Result listPresetsOnly();
 
     void timerCallback() override;
+    // A job that has finished is taken in at once rather than on the next tick, so that a batch
+    // of short files is not paced by the progress line's timer.
+    void handleAsyncUpdate() override;
     void launchMore();
     void completed (const RenderOutcome&);
     void finishRun();

@@ -4,6 +4,7 @@
 #include "AudioFormats.h"
 #include "DecodableLength.h"
 #include "DemoSignal.h"
+#include "Interruption.h"
 
 namespace velmar::render
 {
@@ -72,17 +73,25 @@ std::unique_ptr<SignalSource> SignalSource::open (const juce::File& file, const 
     }
 
     AudioFileHeader header;
-    if (auto stream = file.createInputStream())
+    if (auto stream = InterruptibleStream::open (file))
     {
         header = AudioFileHeader::read (*stream);
         if (header.channels > 2)
             return tooManyChannels (role, path, header.channels, error);
 
-        if (header.overlongChunk.isNotEmpty())
+        if (header.damage.isNotEmpty())
         {
-            error = role + " " + path + " is damaged: its " + header.overlongChunk + " runs past the end of the file";
+            error = role + " " + path + " is damaged: " + header.damage;
             return {};
         }
+    }
+
+    if (header.container == "W64")
+    {
+        error = role + " " + path
+            + " is a Wave64 (W64) file, which the renderer does not read; convert it to WAV (RF64 for files over "
+              "4 GiB) or FLAC first";
+        return {};
     }
 
     if (header.container == "Ogg")
@@ -101,7 +110,7 @@ std::unique_ptr<SignalSource> SignalSource::open (const juce::File& file, const 
         return {};
     }
 
-    auto stream = file.createInputStream();
+    auto stream = InterruptibleStream::open (file);
     if (stream == nullptr)
     {
         error = "cannot read " + role + " " + path;

@@ -32,30 +32,30 @@ float staticGainReductionDb (const ChannelSettings& settings, float levelDbfs)
 
 void gateStep (ChannelDspState& state, const ChannelSettings& settings, const BlockConstants& constants, float g)
 {
-    state.gateLevel = std::max (g, constants.gateFollowCoeff * state.gateLevel);
-    const float level = levelDbfs (state.gateLevel);
+    state.gate.level = std::max (g, constants.gateFollowCoeff * state.gate.level);
+    const float level = levelDbfs (state.gate.level);
     const float threshold = settings.gateThresholdDbfs;
 
     bool opening;
     if (! settings.gateEnabled || level > threshold)
     {
-        state.gateOpen = true;
+        state.gate.open = true;
         opening = true;
     }
     else if (level >= threshold - 2.0f)
     {
-        opening = state.gateOpen;
+        opening = state.gate.open;
     }
     else
     {
-        state.gateOpen = false;
+        state.gate.open = false;
         opening = false;
     }
 
     if (opening)
     {
-        state.gateRamping = false;
-        state.gateGain = 1.0f - (1.0f - state.gateGain) * constants.gateOpenCoeff;
+        state.gate.ramping = false;
+        state.gate.gain = 1.0f - (1.0f - state.gate.gain) * constants.gateOpenCoeff;
         return;
     }
 
@@ -63,21 +63,21 @@ void gateStep (ChannelDspState& state, const ChannelSettings& settings, const Bl
     // logarithm of the gain, and its dB is carried from step to step (in double, so that even the
     // 384000 steps of a 2 s ramp at 192 kHz add up without drift).
     double d;
-    if (state.gateRamping)
+    if (state.gate.ramping)
     {
-        d = state.gateRampDb;
+        d = state.gate.rampDb;
     }
     else
     {
-        const float start = state.gateGain == 0.0f ? -100.0f : 20.0f * std::log10 (state.gateGain);
+        const float start = state.gate.gain == 0.0f ? -100.0f : 20.0f * std::log10 (state.gate.gain);
         d = std::max (start, -100.0f);
     }
     const float stepDb =
         static_cast<float> (80.0 / (static_cast<double> (settings.gateRateSeconds) * constants.sampleRate));
     const double next = d - static_cast<double> (stepDb);
-    state.gateRampDb = next;
-    state.gateRamping = true;
-    state.gateGain = next > -80.0 ? std::pow (10.0f, static_cast<float> (next) / 20.0f) : 0.0f;
+    state.gate.rampDb = next;
+    state.gate.ramping = true;
+    state.gate.gain = next > -80.0 ? std::pow (10.0f, static_cast<float> (next) / 20.0f) : 0.0f;
 }
 
 void compressorStep (ChannelDspState& state, const ChannelSettings& settings, const BlockConstants& constants, float k)
@@ -140,7 +140,7 @@ void runEngine (ChannelDspState state[2], const ChannelSettings settings[2], con
             const float m = io.compMix[c].at (i);
             const float o = io.outputGain[c].at (i);
             const float gain = std::pow (10.0f, -state[c].grEnvelopeDb / 20.0f);
-            const float y = x[c] * state[c].gateGain * (m * gain * o + (1.0f - m));
+            const float y = x[c] * state[c].gate.gain * (m * gain * o + (1.0f - m));
             io.main[c][i] = x[c] + p * (y - x[c]);
             grMax[c] = std::max (grMax[c], m * state[c].grEnvelopeDb * p);
         }

@@ -13,7 +13,7 @@
 
 namespace velmar::dsp::reference
 {
-// One gate step with gate input g; updates gateLevel, gateOpen and gateGain.
+// One gate step with gate input g; updates state.gate.
 void gateStep (ChannelDspState& state, const ChannelSettings& settings, const BlockConstants& constants, float g);
 
 // One detector and gain-computer step with key k; updates meanSquare (RMS mode) and grEnvelopeDb.

@@ -1,8 +1,10 @@
 #include "HostWindow.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <cstdint>
+#include <initializer_list>
 
 namespace velmar::lv2test
 {
@@ -43,4 +45,76 @@ HostWindow::~HostWindow()
 }
 
 void* HostWindow::parent() const { return reinterpret_cast<void*> (static_cast<uintptr_t> (window)); }
+
+namespace
+{
+Window idOf (void* target) { return static_cast<Window> (reinterpret_cast<uintptr_t> (target)); }
+} // namespace
+
+void HostWindow::click (void* target, int x, int y, unsigned int button) const
+{
+    auto* connection = static_cast<Display*> (display);
+    const auto to = idOf (target);
+    XEvent event {};
+    auto& b = event.xbutton;
+    b.display = connection;
+    b.window = to;
+    b.root = DefaultRootWindow (connection);
+    b.x = x;
+    b.y = y;
+    Window child = 0;
+    XTranslateCoordinates (connection, to, b.root, x, y, &b.x_root, &b.y_root, &child);
+    b.same_screen = True;
+    b.button = button;
+    for (const auto type : { ButtonPress, ButtonRelease })
+    {
+        b.type = type;
+        b.state = type == ButtonRelease ? (Button1Mask << (button - 1)) : 0;
+        XSendEvent (connection, to, False, NoEventMask, &event);
+    }
+    XSync (connection, False);
+}
+
+void HostWindow::key (void* target, const char* keysymName) const
+{
+    auto* connection = static_cast<Display*> (display);
+    const auto to = idOf (target);
+    XEvent event {};
+    auto& k = event.xkey;
+    k.display = connection;
+    k.window = to;
+    k.root = DefaultRootWindow (connection);
+    k.same_screen = True;
+    k.keycode = XKeysymToKeycode (connection, XStringToKeysym (keysymName));
+    for (const auto type : { KeyPress, KeyRelease })
+    {
+        k.type = type;
+        XSendEvent (connection, to, False, NoEventMask, &event);
+    }
+    XSync (connection, False);
+}
+
+void HostWindow::markManaged() const
+{
+    auto* connection = static_cast<Display*> (display);
+    const auto wmState = XInternAtom (connection, "WM_STATE", False);
+    const long normalState[] = { NormalState, 0 };
+    XChangeProperty (connection, window, wmState, wmState, 32, PropModeReplace,
+                     reinterpret_cast<const unsigned char*> (normalState), 2);
+    XSync (connection, False);
+}
+
+int HostWindow::width() const
+{
+    XWindowAttributes attributes {};
+    XGetWindowAttributes (static_cast<Display*> (display), window, &attributes);
+    return attributes.width;
+}
+
+int HostWindow::height() const
+{
+    XWindowAttributes attributes {};
+    XGetWindowAttributes (static_cast<Display*> (display), window, &attributes);
+    return attributes.height;
+}
 } // namespace velmar::lv2test

@@ -19,6 +19,19 @@ public:
     // The window as ui:parent carries it: its X id in a pointer.
     void* parent() const;
 
+    // Input as the X server delivers it to `target` (a UI's widget, an X id in a pointer), sent on
+    // the host's connection: a press and release of mouse `button` at (x, y) in the target's own
+    // coordinates, or a press and release of the key `keysymName` names ("Down", "Return").
+    void click (void* target, int x, int y, unsigned int button) const;
+    void key (void* target, const char* keysymName) const;
+
+    // Marks the window as a window manager marks the top-level windows it manages (WM_STATE), as
+    // a host's own window is marked on a desktop.
+    void markManaged() const;
+    // The window's size now, as the X server has it.
+    int width() const;
+    int height() const;
+
 private:
     void* display = nullptr;
     unsigned long window = 0;

@@ -14,6 +14,7 @@
 #include <lv2/atom/atom.h>
 #include <lv2/core/lv2.h>
 #include <lv2/instance-access/instance-access.h>
+#include <lv2/log/log.h>
 #include <lv2/port-props/port-props.h>
 #include <lv2/presets/presets.h>
 #include <lv2/ui/ui.h>
@@ -21,15 +22,20 @@
 #include <lv2/urid/urid.h>
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdarg>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <functional>
+#include <optional>
 #include <random>
 #include <set>
 #include <thread>
@@ -275,7 +281,8 @@ TEST_F (Lv2Host, ControlPortsFollowTheParameterTable)
         EXPECT_EQ (unitOf (index), r.isSwitch ? "" : e.spec->unit);
     }
 
-    // The two marks a host shows on a knob's travel: the gate's "Off" and the ratio's limit.
+    // The marks a host shows on a knob's travel: the gate's "Off", and the ratios along the ratio
+    // knob's, whose port holds a bare position (0.5 is 4:1) that hosts would show as it is.
     const auto scalePoints = [this] (const std::string& symbol) {
         std::map<float, std::string> points;
         const auto* port = host->port (symbol);
@@ -297,9 +304,14 @@ TEST_F (Lv2Host, ControlPortsFollowTheParameterTable)
         EXPECT_EQ (gate.size(), 1u);
         const auto off = params::channel[velmar::ids::gate].range.min;
         EXPECT_EQ (gate.count (off) > 0 ? gate.at (off) : "", "Off");
-        const auto ratio = scalePoints (std::string ("ratio") + channel);
-        EXPECT_EQ (ratio.size(), 1u);
-        EXPECT_EQ (ratio.count (params::channel[velmar::ids::ratio].range.max), 1u);
+        const auto marks = scalePoints (std::string ("ratio") + channel);
+        std::vector<std::string> ratios;
+        for (const auto& [position, label] : marks)
+            ratios.push_back (label);
+        EXPECT_EQ (ratios,
+                   (std::vector<std::string> { "1:1", "1.5:1", "2:1", "4:1", "8:1", "20:1", "\xe2\x88\x9e:1" }));
+        EXPECT_EQ (marks.count (0.5f) > 0 ? marks.at (0.5f) : "", "4:1");
+        EXPECT_EQ (marks.count (params::channel[velmar::ids::ratio].range.max), 1u);
     }
 }
 
@@ -357,6 +369,64 @@ TEST_F (Lv2Host, LatencyMetersAndHostDesignations)
     required.insert (lilv_node_as_uri (lilv_nodes_get (features, it)));
     lilv_nodes_free (features);
     EXPECT_EQ (required, std::set<std::string> { LV2_URID__map });
+}
+
+// A host that offers none of the features the plug-in needs (lv2apply passes none) is told why the
+// plug-in does not start: in its log where it offers one, else on standard error.
+TEST_F (Lv2Host, AHostWithoutTheUridMapIsToldWhy)
+{
+    struct Log
+    {
+        std::string text;
+        static int print (LV2_Log_Handle handle, LV2_URID, const char* format, ...)
+        {
+            char line[512];
+            va_list args;
+            va_start (args, format);
+            const auto n = std::vsnprintf (line, sizeof line, format, args);
+            va_end (args);
+            static_cast<Log*> (handle)->text += line;
+            return n;
+        }
+        static int printList (LV2_Log_Handle handle, LV2_URID, const char* format, va_list args)
+        {
+            char line[512];
+            const auto n = std::vsnprintf (line, sizeof line, format, args);
+            static_cast<Log*> (handle)->text += line;
+            return n;
+        }
+    };
+
+    for (const bool hostHasALog : { true, false })
+    {
+        SCOPED_TRACE (hostHasALog ? "log" : "standard error");
+        Log log;
+        LV2_Log_Log logFeature { &log, Log::print, Log::printList };
+        const LV2_Feature logOffered { LV2_LOG__log, &logFeature };
+        const LV2_Feature* withLog[] = { &logOffered, nullptr };
+        const LV2_Feature* none[] = { nullptr };
+
+        ScratchFolder scratch;
+        const auto errorFile = scratch.path() + "/stderr";
+        std::fflush (stderr);
+        const auto savedError = dup (2);
+        const auto redirected = open (errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2 (redirected, 2);
+        auto* instance = lilv_plugin_instantiate (plugin(), sampleRate, hostHasALog ? withLog : none);
+        std::fflush (stderr);
+        dup2 (savedError, 2);
+        close (redirected);
+        close (savedError);
+
+        EXPECT_EQ (instance, nullptr);
+        if (instance != nullptr)
+            lilv_instance_free (instance);
+        std::ifstream errorStream (errorFile);
+        const std::string onStandardError ((std::istreambuf_iterator<char> (errorStream)), {});
+        const auto& told = hostHasALog ? log.text : onStandardError;
+        EXPECT_NE (told.find (LV2_URID__map), std::string::npos) << "told: " << told;
+        EXPECT_EQ ((hostHasALog ? onStandardError : log.text).find (LV2_URID__map), std::string::npos);
+    }
 }
 
 // The meters a host reads: channel A compresses loud noise, channel B is out (comp off), and the
@@ -583,6 +653,49 @@ TEST_F (Lv2Host, StateRoundTripThroughAFreshInstance)
     EXPECT_LE (maxDifference (restored.render (input, { 512 }, &key), direct.render (input, { 512 }, &key)), 1e-6f);
 }
 
+// Automation holds threshold_A at its value through whatever else the host does meanwhile: a
+// factory preset applied through the host's preset path (which sets the port to the preset's
+// value before the automation sets it back), a saved session restored. The host's port is the
+// truth, so the runs after it sound like an instance whose ports held those values all along.
+TEST_F (Lv2Host, APortTheHostHoldsWinsOverARestoredPresetOrSession)
+{
+    constexpr float held = -40.0f;
+    ScratchFolder scratch;
+    Instance saver (*host, sampleRate);
+    ASSERT_TRUE (saver.valid());
+    saver.control ("threshold_A") = -16;
+    saver.control ("ratio_A") = 1;
+    saver.render (testSignal (61, 0.1), { 256 });
+    const StatePtr session (saver.saveState (scratch.path()));
+
+    StatePtr vocalLeveller;
+    for (int n = 1; n <= 31 && vocalLeveller == nullptr; ++n)
+        if (auto preset = presetState (n); std::string (lilv_state_get_label (preset.get())) == "Vocal Leveller")
+            vocalLeveller = std::move (preset);
+
+    for (const auto& [name, state] :
+         { std::pair { "preset", vocalLeveller.get() }, std::pair { "session", session.get() } })
+    {
+        SCOPED_TRACE (name);
+        ASSERT_NE (state, nullptr);
+        Instance lv2 (*host, sampleRate), direct (*host, sampleRate);
+        ASSERT_TRUE (lv2.valid() && direct.valid());
+        const auto before = testSignal (62, 0.2), input = testSignal (63);
+        for (auto* instance : { &lv2, &direct })
+        {
+            instance->control ("threshold_A") = held;
+            instance->render (before, { 256 });
+        }
+
+        lv2.restore (state);
+        ASSERT_NE (lv2.control ("threshold_A"), held) << "the state leaves the port where it was";
+        lv2.control ("threshold_A") = held;
+        for (const auto& e : params::all())
+            direct.control (e.id) = lv2.control (e.id);
+        EXPECT_LE (maxDifference (lv2.render (input, { 512 }), direct.render (input, { 512 })), 1e-6f);
+    }
+}
+
 // A session the 0.9.0 LV2 saved: the framework's base64 plug-in state, and no port of ours.
 // Restored before the first run, as hosts restore a session, the plug-in takes that version's
 // values, which its ports cannot show: a save afterwards names the user preset, the audio passes
@@ -755,14 +868,30 @@ protected:
 
         const LV2_Feature map { LV2_URID__map, &host->urids().mapFeature },
             instanceAccess { LV2_INSTANCE_ACCESS_URI, lv2->handle() }, parent { LV2_UI__parent, window->parent() },
-            idleFeature { LV2_UI__idleInterface, nullptr };
-        const LV2_Feature* features[] = { &map, &instanceAccess, &parent, &idleFeature, nullptr };
-        LV2UI_Widget widget = nullptr;
+            idleFeature { LV2_UI__idleInterface, nullptr }, resizeFeature { LV2_UI__resize, &resize };
+        const LV2_Feature* features[] = { &map, &instanceAccess, &parent, &idleFeature, &resizeFeature, nullptr };
         ui = descriptor->instantiate (descriptor, pluginUri, bundle.c_str(), written, this, &widget, features);
         ASSERT_NE (ui, nullptr);
         EXPECT_NE (widget, nullptr);
         idle = static_cast<const LV2UI_Idle_Interface*> (descriptor->extension_data (LV2_UI__idleInterface));
         ASSERT_NE (idle, nullptr);
+
+        // Once the UI is in place, hosts send it every control input's value.
+        for (const auto& e : params::all())
+            sendPortEvent (e.id);
+    }
+
+    void sendPortEvent (const std::string& symbol)
+    {
+        const auto value = lv2->control (symbol);
+        descriptor->port_event (ui, lilv_port_get_index (plugin(), host->port (symbol)), sizeof (float), 0, &value);
+    }
+
+    // The host moves one of its ports and tells the UI, as it does with its engine running or not.
+    void hostSets (const std::string& symbol, float value)
+    {
+        lv2->control (symbol) = value;
+        sendPortEvent (symbol);
     }
 
     void closePanel()
@@ -772,15 +901,18 @@ protected:
         ui = nullptr;
     }
 
-    // Idle calls and runs in turn, as a host's UI and audio threads make them, until `done` holds
-    // or `limit` has passed. The stereo link polls every 33 ms, so a little time passes each turn.
-    bool driveUntil (const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds (5))
+    // Idle calls and runs in turn, as a host's UI and audio threads make them (or idle calls alone,
+    // as with the host's engine stopped), until `done` holds or `limit` has passed. The stereo
+    // link polls every 33 ms, so a little time passes each turn.
+    bool driveUntil (const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds (5),
+                     bool withRuns = true)
     {
         const auto until = std::chrono::steady_clock::now() + limit;
         for (;;)
         {
             EXPECT_EQ (idle->idle (ui), 0) << "the UI asked to be closed";
-            lv2->render (silence, { blockLength });
+            if (withRuns)
+                lv2->render (silence, { blockLength });
             if (done())
                 return true;
             if (std::chrono::steady_clock::now() >= until)
@@ -790,9 +922,9 @@ protected:
     }
 
     // The link polls a few more times meanwhile: time for any write that was still to come.
-    void driveAWhile()
+    void driveAWhile (bool withRuns = true)
     {
-        driveUntil ([] { return false; }, std::chrono::milliseconds (200));
+        driveUntil ([] { return false; }, std::chrono::milliseconds (200), withRuns);
     }
 
     std::string listed() const
@@ -819,8 +951,19 @@ protected:
         self.lv2->control (port) = value;
     }
 
+    // The host's ui:resize records each size the panel asks for, as a host that follows it would
+    // before resizing its own window.
+    static int resized (LV2UI_Feature_Handle handle, int width, int height)
+    {
+        static_cast<Lv2Panel*> (handle)->sizesAsked.emplace_back (width, height);
+        return 0;
+    }
+
     static constexpr uint32_t blockLength = 256;
     const Stereo silence { std::vector<float> (blockLength), std::vector<float> (blockLength) };
+    LV2UI_Resize resize { this, resized };
+    std::vector<std::pair<int, int>> sizesAsked;
+    LV2UI_Widget widget = nullptr;
     std::unique_ptr<HostWindow> window;
     std::unique_ptr<Instance> lv2;
     void* module = nullptr;
@@ -854,10 +997,45 @@ TEST_F (Lv2Panel, TellsTheHostWhatTheLinkMirrored)
     lv2->render (silence, { blockLength });
 }
 
+// With the host's engine stopped there is no run at all: the panel follows the host's ports from
+// its port events, and the stereo link mirrors them as it mirrors any move. Channel A's threshold
+// reaches channel B, which the host hears of; with the link off it does not; switched on again,
+// the link copies A onto B once.
+TEST_F (Lv2Panel, FollowsTheHostsPortEventsWithNoRun)
+{
+    struct Step
+    {
+        std::vector<std::pair<std::string, float>> hostSets;
+        std::optional<float> thresholdBWritten;
+    };
+    const Step steps[] = {
+        { { { "threshold_A", -30 } }, -30.0f },
+        { { { "link", 0 }, { "threshold_A", -20 } }, std::nullopt },
+        { { { "link", 1 } }, -20.0f },
+    };
+
+    ASSERT_NO_FATAL_FAILURE (openPanel());
+    driveAWhile (false);
+    EXPECT_TRUE (writes.empty()) << listed();
+    for (size_t i = 0; i < std::size (steps); ++i)
+    {
+        SCOPED_TRACE (i);
+        writes.clear();
+        for (const auto& [symbol, value] : steps[i].hostSets)
+            hostSets (symbol, value);
+        if (const auto expected = steps[i].thresholdBWritten)
+            EXPECT_TRUE (driveUntil ([&] { return std::abs (lv2->control ("threshold_B") - *expected) < 1e-4f; },
+                                     std::chrono::seconds (5), false))
+                << "threshold_B stays at " << lv2->control ("threshold_B");
+        driveAWhile (false);
+        ASSERT_EQ (writes.size(), steps[i].thresholdBWritten ? 1u : 0u) << listed();
+    }
+}
+
 // A session the 0.9.0 LV2 saved holds its values in the plug-in's state alone, so the host's
-// ports keep their defaults when it is restored. Once the panel is open, its writes bring every
-// port to the session's value: each port the session moved is written once, and none it left at
-// its default.
+// ports keep their defaults when it is restored, and send them to the panel as it opens without
+// undoing the session. Once the panel is open, its writes bring every port to the session's
+// value: each port the session moved is written once, and none it left at its default.
 TEST_F (Lv2Panel, BringsTheHostsPortsToARestoredRelease090Session)
 {
     const std::filesystem::path fixtures (VELMAR_FIXTURES_DIR "/0.9.0");
@@ -903,6 +1081,34 @@ TEST_F (Lv2Panel, BringsTheHostsPortsToARestoredRelease090Session)
         EXPECT_TRUE (near (lv2->control (id), value)) << lv2->control (id) << " against " << value;
         EXPECT_EQ (timesWritten[id], near (defaultValues[id], value) ? 0 : 1);
     }
+}
+
+// A size chosen from the panel's own zoom menu (a right-click on the bare faceplate, then the
+// keyboard: Down to the first step, 60 %, and Return) is asked of the host through ui:resize, so
+// that the host's window follows the panel, down as well as up. This host, like those that embed
+// through GTK, leaves its window as it is: the window manager is asked to bring it to the
+// panel's size.
+TEST_F (Lv2Panel, AsksTheHostToResizeItsWindowToTheZoomChosen)
+{
+    window->markManaged();
+    ASSERT_NO_FATAL_FAILURE (openPanel());
+    driveAWhile();
+    ASSERT_FALSE (sizesAsked.empty()) << "the panel never told the host its size";
+    const auto [openWidth, openHeight] = sizesAsked.back();
+    sizesAsked.clear();
+
+    // The panel is 1656 x 271 at 100 %; its faceplate starts 15 pixels down, below the strip.
+    const auto scale = (float) openWidth / 1656.0f;
+    window->click (widget, (int) (40.0f * scale), (int) ((15.0f + 230.0f) * scale), 3);
+    driveAWhile();
+    window->key (widget, "Down");
+    window->key (widget, "Return");
+    EXPECT_TRUE (driveUntil ([this] { return ! sizesAsked.empty(); }))
+        << "no size asked of the host; the panel opened at " << openWidth << " x " << openHeight;
+    ASSERT_FALSE (sizesAsked.empty());
+    EXPECT_EQ (sizesAsked.back(), std::make_pair (994, 163));
+    EXPECT_TRUE (driveUntil ([this] { return window->width() == 994 && window->height() == 163; }))
+        << "the host's window stays " << window->width() << " x " << window->height();
 }
 
 // User presets and the plug-in's settings live below $XDG_CONFIG_HOME; each run gets a private

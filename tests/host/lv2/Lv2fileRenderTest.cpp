@@ -1,6 +1,6 @@
 // A render through lv2file, the command-line LV2 host a user reaches for first: it finds the
 // installed bundle by LV2_PATH, takes the settings as control-port values and cuts the file into
-// blocks of its own. The output must be the VST3's for the same settings, to 1e-6.
+// blocks of its own. The output must be the VST3's for the same settings, bit for bit.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "LilvHost.h"
 #include "Vst3Reference.h"
@@ -30,7 +32,20 @@ Stereo steppedTones()
 }
 } // namespace
 
-TEST (Lv2file, RendersTheVst3sSoundFromControlPortValues)
+struct Lv2fileCase
+{
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> settings; // port symbol, value: -p and --set alike
+};
+
+void PrintTo (const Lv2fileCase& c, std::ostream* os) { *os << c.name; }
+
+class Lv2file : public ::testing::TestWithParam<Lv2fileCase>
+{};
+
+// lv2file clips its output at full scale unless told not to; the float files then hold every bit
+// of both renders, which must be the same, the first milliseconds included.
+TEST_P (Lv2file, RendersTheVst3sSoundFromControlPortValues)
 {
     ASSERT_EQ (std::system ("command -v lv2file > /dev/null"), 0)
         << "lv2file is not installed (scripts/setup.sh test installs it)";
@@ -43,23 +58,37 @@ TEST (Lv2file, RendersTheVst3sSoundFromControlPortValues)
     // lv2file wants every audio input connected: the file's two channels go to the main pair and
     // the side-chain is left to it.
     const auto lv2Path = std::filesystem::path (bundleFolder()).parent_path().string();
-    const auto command = "LV2_PATH='" + lv2Path + "' lv2file -i '" + in + "' -o '" + out
-        + "' -c 1:audio_in_1 -c 2:audio_in_2 -p threshold_A:-30 -p ratio_A:0.8 " + pluginUri + " > '" + scratch.path()
-        + "/log' 2>&1";
+    auto command = "LV2_PATH='" + lv2Path + "' lv2file --ignore-clipping -i '" + in + "' -o '" + out
+        + "' -c 1:audio_in_1 -c 2:audio_in_2";
+    for (const auto& [symbol, value] : GetParam().settings)
+        command += " -p " + symbol + ":" + value;
+    command += std::string (" ") + pluginUri + " > '" + scratch.path() + "/log' 2>&1";
     ASSERT_EQ (std::system (command.c_str()), 0) << command;
 
     const auto ours = readFloatWav (out);
-    const auto vst3 = renderVst3 (input, { {}, { { "threshold_A", "-30" }, { "ratio_A", "0.8" } } }).audio;
+    const auto vst3 = renderVst3 (input, { {}, GetParam().settings }).audio;
     ASSERT_EQ (ours.frames(), input.frames());
     ASSERT_EQ (vst3.frames(), input.frames());
 
-    float moved = 0.0f, apart = 0.0f;
-    for (size_t i = 0; i < input.frames(); ++i)
+    float moved = 0.0f;
+    size_t firstApart = input.frames();
+    for (size_t i = input.frames(); i-- > 0;)
     {
         moved = std::max (moved, std::abs (ours.left[i] - input.left[i]));
-        apart = std::max ({ apart, std::abs (ours.left[i] - vst3.left[i]), std::abs (ours.right[i] - vst3.right[i]) });
+        if (ours.left[i] != vst3.left[i] || ours.right[i] != vst3.right[i])
+            firstApart = i;
     }
     EXPECT_GT (moved, 0.1f) << "the settings left the sound as it was";
-    EXPECT_LE (apart, 1e-6f);
+    EXPECT_EQ (firstApart, input.frames())
+        << "apart from sample " << firstApart << ": " << ours.left[firstApart] << " " << ours.right[firstApart]
+        << " against " << vst3.left[firstApart] << " " << vst3.right[firstApart];
 }
+
+// With the link on (the default), a setting on channel A is channel B's as well from the first
+// sample, whichever format plays it.
+INSTANTIATE_TEST_SUITE_P (Settings, Lv2file,
+                          ::testing::Values (Lv2fileCase { "ThresholdAndRatioOnA",
+                                                           { { "threshold_A", "-30" }, { "ratio_A", "0.8" } } },
+                                             Lv2fileCase { "LinkedOutputOnA", { { "output_A", "6" } } }),
+                          [] (const ::testing::TestParamInfo<Lv2fileCase>& c) { return std::string (c.param.name); });
 } // namespace velmar::lv2test
