@@ -5,7 +5,6 @@
 // Ranges and defaults of the continuous parameters in plain units, and the shape of a switch's,
 // for the parameter table. Free of the framework so that tools which drive the hosted plug-in
 // validate values with the same numbers the plug-in registers.
-
 namespace velmar::ranges
 {
 struct Range

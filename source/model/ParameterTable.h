@@ -7,10 +7,11 @@
 #include "model/ParameterIds.h"
 #include "model/ParameterRanges.h"
 
-// The one table of the plug-in's parameters: identifier, name, unit, range and mapping, default,
-// display text, and the roles that decide how the rest of the code treats each one. The parameter
-// layout, the stereo-link gang, the preset handling, the factory presets, the editor's bindings
-// and the tools' catalogue are all derived from it. Free of the framework.
+// The one table of the plug-in's parameters, a row each: identifier, name, unit, range and
+// mapping, default, format and the labels at the ends, and the roles that decide how the rest of
+// the code treats each one. The parameter layout, the texts hosts show and the typed text they
+// read back, the stereo-link gang, the preset handling, the factory presets, the LV2 Turtle, the
+// editor's bindings and the tools' catalogue are all derived from it. Free of the framework.
 //
 // The order of the rows is the order in which hosts see the parameters: channel A's eleven, then
 // channel B's, then the three global switches. Saved projects depend on the identifiers, and
@@ -35,7 +36,7 @@ struct Labels
 {
     const char* atMin = nullptr;
     const char* atMax = nullptr;
-    float minEdge = 0.0f; // values at or below it are shown as atMin (a host rounds near the bottom)
+    float minEdge = 0.0f; // with atMin on a scale: values at or below it show atMin (hosts round near the end)
 };
 
 struct Spec
