@@ -1,5 +1,6 @@
 #include "model/ValueParser.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <initializer_list>
@@ -101,7 +102,7 @@ std::optional<float> ratio (std::string_view word)
     if (number->rest.empty())
         return number->value; // the knob position itself
     if (auto rest = number->rest; rest.front() == ':' && trimmed (rest.substr (1)) == "1")
-        return laws::knobForRatio (number->value);
+        return laws::knobForRatio (std::max (1.0f, number->value)); // nothing is gentler than 1:1
     return std::nullopt;
 }
 } // namespace

@@ -217,6 +217,7 @@ TEST_F (ParameterSet, TypedTextSetsWhatItSays)
         { "ratio_B", "4.0:1", 0.5f },
         { "ratio_A", "8 : 1", 0.667f },
         { "ratio_B", "1:1", 0.0f },
+        { "ratio_A", "-4:1", 0.0f }, // no ratio is gentler than 1:1
         { "ratio_A", "inf", 1.0f },
         { "ratio_B", "\xe2\x88\x9e:1", 1.0f },
         { "ratio_A", "\xe2\x88\x9e", 1.0f },
