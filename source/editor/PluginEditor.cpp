@@ -26,7 +26,21 @@ const ids::ChannelParam toggleParams[Panel::buttonsPerChannel] = { ids::comp, id
 
 juce::String channelId (ids::ChannelParam which, int channel) { return velmar::params::channelId (which, channel); }
 
-const char* const gateTooltip = "GATE threshold (Off ... -10 dBu). Alt/Option-drag sets the gate Rate (20 ms ... 2 s)";
+// "GATE threshold (Off ... -10 dBu) ...", with the ends from the gate's and the rate's rows.
+juce::String gateTooltip()
+{
+    const auto shortNumber = [] (float v) {
+        return juce::String (v, 3).trimCharactersAtEnd ("0").trimCharactersAtEnd (".");
+    };
+    const auto shortTime = [&] (float s) {
+        return s < 1.0f ? shortNumber (s * 1000.0f) + " ms" : shortNumber (s) + " s";
+    };
+    const auto& gate = velmar::params::channel[ids::gate];
+    const auto& rate = velmar::params::channel[ids::gateRate].range;
+    return "GATE threshold (" + juce::String::fromUTF8 (gate.labels.atMin) + " ... " + shortNumber (gate.range.max)
+        + " " + gate.unit + "). Alt/Option-drag sets the gate Rate (" + shortTime (rate.min) + " ... "
+        + shortTime (rate.max) + ")";
+}
 const char* const toggleTooltips[Panel::buttonsPerChannel] = {
     "COMP/LIMIT: lit = compressor in, dark = bypassed",
     "PEAK/RMS: lit = Peak detection (Attack and Release active), dark = RMS (automatic timing)",
@@ -200,7 +214,7 @@ void VelmarTwinAudioProcessorEditor::buildChannel (int ch)
         if (knobParams[i] == ids::gate)
         {
             auto gate = std::make_unique<GateKnob> (apvts.getParameter (channelId (ids::gateRate, ch)));
-            gate->setTooltip (gateTooltip);
+            gate->setTooltip (gateTooltip());
             auto* gateKnob = gate.get();
             gate->onReadout = [this, gateKnob] (const juce::String& text) {
                 readout.show (text, { gateKnob->getX() + gateKnob->getWidth() / 2, gateKnob->getY() });

@@ -11,6 +11,7 @@
 #include "model/ControlLaws.h"
 #include "model/ParameterTable.h"
 #include "presets/FactoryPresets.h"
+#include "presets/PresetValues.h"
 
 namespace velmar::lv2::turtle
 {
@@ -90,31 +91,25 @@ float onStep (const ranges::Range& r, float value)
     return std::clamp (r.min + r.step * std::floor ((value - r.min) / r.step + 0.5f), r.min, r.max);
 }
 
+// The row's labels at the ends of the range and, for the ratio, the panel's marks between them.
 std::vector<std::pair<std::string, float>> scalePoints (const params::Spec& spec)
 {
-    if (spec.text == params::Text::gate)
-        return { { "Off", spec.range.min } };
-    if (spec.text == params::Text::ratio)
+    std::vector<std::pair<std::string, float>> points;
+    if (spec.labels.atMin != nullptr)
+        points.emplace_back (spec.labels.atMin, spec.range.min);
+    if (spec.format == params::Format::ratio)
     {
         // The ratio's port is the knob's position, which a host showing only port values would
         // show as a bare number: the panel's marks name the ratios along its travel.
         static const std::pair<const char*, float> marks[] = {
-            { "1:1", 1.0f },
-            { "1.5:1", 1.5f },
-            { "2:1", 2.0f },
-            { "4:1", 4.0f },
-            { "8:1", 8.0f },
-            { "20:1", 20.0f },
-            { "\xe2\x88\x9e:1", laws::infiniteRatio },
+            { "1:1", 1.0f }, { "1.5:1", 1.5f }, { "2:1", 2.0f }, { "4:1", 4.0f }, { "8:1", 8.0f }, { "20:1", 20.0f },
         };
-        std::vector<std::pair<std::string, float>> points;
         for (const auto& [label, ratio] : marks)
             points.emplace_back (label, onStep (spec.range, laws::knobForRatio (ratio)));
-        return points;
     }
-    if (spec.text == params::Text::sidechainSource)
-        return { { "Internal", 0.0f }, { "External", 1.0f } };
-    return {};
+    if (spec.labels.atMax != nullptr)
+        points.emplace_back (spec.labels.atMax, spec.range.max);
+    return points;
 }
 
 void writeControlInput (std::ostringstream& out, uint32_t index, const params::Entry& entry)
@@ -141,21 +136,14 @@ void writeControlInput (std::ostringstream& out, uint32_t index, const params::E
     out << "\t]";
 }
 
-// Each managed parameter's value in the preset: its own, or its default where the preset leaves
-// it out, as the plug-in's own preset loading does.
+// Each value the preset sets as the plug-in's own preset loading resolves it.
 std::vector<std::pair<std::string, float>> portValues (const FactoryPreset& preset)
 {
     std::vector<std::pair<std::string, float>> values;
-    for (const auto& entry : params::all())
+    for (auto [parameter, value] : resolvedValues (preset))
     {
-        if (! entry.spec->inPresets)
-            continue;
-        auto value = entry.spec->range.defaultValue;
-        for (const auto& [id, v] : preset.values)
-            if (id.toStdString() == entry.id)
-                value = v;
         // The ratio's knob position from a real ratio seldom is a step.
-        values.emplace_back (entry.id, onStep (entry.spec->range, value));
+        values.emplace_back (parameter.id, onStep (parameter.spec->range, value));
     }
     return values;
 }

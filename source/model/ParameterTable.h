@@ -3,31 +3,40 @@
 #include <string>
 #include <vector>
 
+#include "model/ControlLaws.h"
 #include "model/ParameterIds.h"
 #include "model/ParameterRanges.h"
 
-// The one table of the plug-in's parameters: identifier, name, unit, range and mapping, default,
-// display text, and the roles that decide how the rest of the code treats each one. The parameter
-// layout, the stereo-link gang, the preset handling, the factory presets, the editor's bindings
-// and the tools' catalogue are all derived from it. Free of the framework.
+// The one table of the plug-in's parameters, a row each: identifier, name, unit, range and
+// mapping, default, format and the labels at the ends, and the roles that decide how the rest of
+// the code treats each one. The parameter layout, the texts hosts show and the typed text they
+// read back, the stereo-link gang, the preset handling, the factory presets, the LV2 Turtle, the
+// editor's bindings and the tools' catalogue are all derived from it. Free of the framework.
 //
 // The order of the rows is the order in which hosts see the parameters: channel A's eleven, then
 // channel B's, then the three global switches. Saved projects depend on the identifiers, and
 // hosts' automation on the order; neither may change.
 namespace velmar::params
 {
-// How a value is shown to the user (the texts themselves are in ParameterText).
-enum class Text
+// How a value reads and how typed text reads back (ParameterText for the text, ValueParser for
+// the reading). A kind of control, not a parameter: the row gives the unit and the labels.
+enum class Format
 {
-    threshold,
-    ratio,
-    attack,
-    release,
-    output,
-    gate,
-    gateRate,
-    onOff,
-    sidechainSource,
+    decibels, // "-10.0 dBu": one decimal and the row's unit
+    ratio, // the ratio knob's position shown as the ratio it gives, "4.0:1"
+    milliseconds, // "3.0 ms" below 10 ms, "15.5 ms" from there
+    seconds, // "0.15 s"
+    millisecondsBelowOneSecond, // "50 ms", then "1.00 s"
+    onOff, // a switch: its labels, else the framework's own "On" and "Off"
+};
+
+// Texts that stand for the ends of the range: shown there instead of a number, read back as the
+// end, and listed by the LV2 Turtle as scale points. A switch's are its off and on.
+struct Labels
+{
+    const char* atMin = nullptr;
+    const char* atMax = nullptr;
+    float minEdge = 0.0f; // with atMin on a scale: values at or below it show atMin (hosts round near the end)
 };
 
 struct Spec
@@ -36,37 +45,43 @@ struct Spec
     const char* name; // for a channel parameter followed by " A" or " B"
     const char* unit; // the host's label; empty for ratios and switches
     ranges::Range range; // plain units
-    Text text;
+    Format format;
+    Labels labels;
     bool ganged; // stereo link moves channel A and B together
     bool inPresets; // presets set it; the others belong to the session, not to a sound
     const char* meaning; // one line for the tools' help
 };
 
+// The labels of the controls that have them.
+inline constexpr Labels noLabels {};
+inline constexpr Labels gateOffLabel { "Off", nullptr, laws::gateOffEdgeDbu };
+inline constexpr Labels infiniteRatioLabel { nullptr, "\xe2\x88\x9e:1" };
+inline constexpr Labels sidechainSourceLabels { "Internal", "External" };
+
 // Indexed by ids::ChannelParam.
 inline constexpr Spec channel[ids::numChannelParams] = {
-    { ids::channelBases[ids::threshold], "Threshold", "dBu", ranges::threshold, Text::threshold, true, true,
+    { "threshold", "Threshold", "dBu", ranges::threshold, Format::decibels, noLabels, true, true,
       "compressor threshold; 0 dBFS = +18 dBu" },
-    { ids::channelBases[ids::ratio], "Ratio", "", ranges::ratio, Text::ratio, true, true,
+    { "ratio", "Ratio", "", ranges::ratio, Format::ratio, infiniteRatioLabel, true, true,
       "knob position: 0 = 1:1, 0.5 = 4:1, 0.667 = 8:1, 0.833 = 20:1, 1 = limit" },
-    { ids::channelBases[ids::attack], "Attack", "ms", ranges::attack, Text::attack, true, true,
+    { "attack", "Attack", "ms", ranges::attack, Format::milliseconds, noLabels, true, true,
       "detector attack (peak mode only)" },
-    { ids::channelBases[ids::release], "Release", "s", ranges::release, Text::release, true, true,
+    { "release", "Release", "s", ranges::release, Format::seconds, noLabels, true, true,
       "detector release (peak mode only)" },
-    { ids::channelBases[ids::output], "Output", "dB", ranges::output, Text::output, true, true,
-      "output (make-up) gain" },
-    { ids::channelBases[ids::gate], "Gate", "dBu", ranges::gate, Text::gate, true, true,
+    { "output", "Output", "dB", ranges::output, Format::decibels, noLabels, true, true, "output (make-up) gain" },
+    { "gate", "Gate", "dBu", ranges::gate, Format::decibels, gateOffLabel, true, true,
       "gate threshold; -70 = gate off" },
-    { ids::channelBases[ids::gateRate], "Gate Rate", "s", ranges::gateRate, Text::gateRate, true, true,
+    { "gateRate", "Gate Rate", "s", ranges::gateRate, Format::millisecondsBelowOneSecond, noLabels, true, true,
       "how fast the gate closes; it always opens in 0.5 ms" },
-    { ids::channelBases[ids::comp], "Comp/Limit In", "", ranges::switchRange (true), Text::onOff, true, true,
+    { "comp", "Comp/Limit In", "", ranges::switchRange (true), Format::onOff, noLabels, true, true,
       "Comp/Limit In: the compressor stage is in" },
-    { ids::channelBases[ids::peak], "Peak (off = RMS)", "", ranges::switchRange (true), Text::onOff, true, true,
+    { "peak", "Peak (off = RMS)", "", ranges::switchRange (true), Format::onOff, noLabels, true, true,
       "on = peak detection, off = RMS (fixed timing)" },
-    { ids::channelBases[ids::hard], "Hard Knee (off = Soft)", "", ranges::switchRange (false), Text::onOff, true, true,
+    { "hard", "Hard Knee (off = Soft)", "", ranges::switchRange (false), Format::onOff, noLabels, true, true,
       "on = hard knee, off = soft knee" },
     // Each channel keeps its own meter source whatever the link, and a preset never moves it.
-    { ids::channelBases[ids::meterOut], "Meter Output (off = Input)", "", ranges::switchRange (true), Text::onOff,
-      false, false, "meter source (output or input); does not change the sound" },
+    { "meterOut", "Meter Output (off = Input)", "", ranges::switchRange (true), Format::onOff, noLabels, false, false,
+      "meter source (output or input); does not change the sound" },
 };
 
 enum GlobalParam
@@ -79,22 +94,13 @@ enum GlobalParam
 
 // Indexed by GlobalParam. Power and the key source belong to the session: a preset leaves them.
 inline constexpr Spec global[numGlobalParams] = {
-    { ids::link, "Stereo Link", "", ranges::switchRange (true), Text::onOff, false, true,
+    { ids::link, "Stereo Link", "", ranges::switchRange (true), Format::onOff, noLabels, false, true,
       "Stereo Link: B follows A, both detectors key from either" },
-    { ids::power, "Power", "", ranges::switchRange (true), Text::onOff, false, false,
+    { ids::power, "Power", "", ranges::switchRange (true), Format::onOff, noLabels, false, false,
       "off passes the audio through untouched" },
-    { ids::scExternal, "Side-Chain External", "", ranges::switchRange (false), Text::sidechainSource, false, false,
-      "on (or external) keys the compressors from --sidechain" },
+    { ids::scExternal, "Side-Chain External", "", ranges::switchRange (false), Format::onOff, sidechainSourceLabels,
+      false, false, "on (or external) keys the compressors from --sidechain" },
 };
-
-static_assert (
-    [] {
-        for (int i = 0; i < ids::numChannelParams; ++i)
-            if (channel[i].id != ids::channelBases[i])
-                return false;
-        return true;
-    }(),
-    "the channel table's rows follow ids::ChannelParam");
 
 inline constexpr int numParameters = 2 * ids::numChannelParams + numGlobalParams;
 

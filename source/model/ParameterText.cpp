@@ -10,65 +10,63 @@ namespace
 juce::String fixed (float value, int decimals) { return juce::String ((double) value, decimals); }
 juce::String general (double value) { return juce::String (value, 0); }
 
-const juce::String infinityRatio = juce::String::fromUTF8 ("\xe2\x88\x9e:1");
-} // namespace
+juce::String withUnit (const juce::String& number, const params::Spec& spec) { return number + " " + spec.unit; }
 
-juce::String threshold (float dBu) { return fixed (dBu, 1) + " dBu"; }
-
-juce::String ratio (float knob)
+juce::String ratioText (const params::Spec& spec, float knob)
 {
+    const auto infinity = juce::String::fromUTF8 (spec.labels.atMax);
     if (knob < 0.0f)
         return "1.0:1";
     if (knob > 1.0f)
-        return infinityRatio;
+        return infinity;
 
     const auto slope = laws::slopeFromKnob (knob);
     if (slope >= 0.999f)
-        return infinityRatio;
+        return infinity;
 
     const auto r = 1.0f / (1.0f - slope);
     if (r >= laws::infiniteRatio)
-        return infinityRatio;
+        return infinity;
 
     return (r < 10.0f ? fixed (r, 1) : general ((double) r)) + ":1";
 }
+} // namespace
 
-juce::String attack (float ms) { return (ms < 10.0f ? fixed (ms, 1) : general ((double) ms)) + " ms"; }
-
-juce::String release (float seconds) { return fixed (seconds, 2) + " s"; }
-
-juce::String output (float dB) { return fixed (dB, 1) + " dB"; }
-
-juce::String gate (float dBu)
+juce::String format (const params::Spec& spec, float value)
 {
-    if (laws::gateIsOff (dBu))
-        return "Off";
-    return fixed (dBu, 1) + " dBu";
-}
-
-juce::String gateRate (float seconds)
-{
-    if (seconds < 1.0f)
-        return general ((double) seconds * 1000.0) + " ms";
-    return fixed (seconds, 2) + " s";
-}
-
-juce::String sidechainSource (bool external) { return external ? "External" : "Internal"; }
-
-juce::String format (params::Text kind, float value)
-{
-    switch (kind)
+    const auto& labels = spec.labels;
+    switch (spec.format)
     {
-        case params::Text::threshold: return threshold (value);
-        case params::Text::ratio: return ratio (value);
-        case params::Text::attack: return attack (value);
-        case params::Text::release: return release (value);
-        case params::Text::output: return output (value);
-        case params::Text::gate: return gate (value);
-        case params::Text::gateRate: return gateRate (value);
-        case params::Text::sidechainSource: return sidechainSource (value > 0.5f);
-        case params::Text::onOff: break;
+        case params::Format::decibels:
+            if (labels.atMin != nullptr && value <= labels.minEdge)
+                return juce::String::fromUTF8 (labels.atMin);
+            return withUnit (fixed (value, 1), spec);
+        case params::Format::ratio: return ratioText (spec, value);
+        case params::Format::milliseconds:
+            return withUnit (value < 10.0f ? fixed (value, 1) : general ((double) value), spec);
+        case params::Format::seconds: return withUnit (fixed (value, 2), spec);
+        case params::Format::millisecondsBelowOneSecond:
+            if (value < 1.0f)
+                return general ((double) value * 1000.0) + " ms";
+            return withUnit (fixed (value, 2), spec);
+        case params::Format::onOff: break;
     }
-    return value > 0.5f ? "On" : "Off";
+
+    const auto on = value > 0.5f;
+    if (const auto* label = on ? labels.atMax : labels.atMin)
+        return juce::String::fromUTF8 (label);
+    return on ? "On" : "Off";
+}
+
+juce::String threshold (float dBu) { return format (params::channel[ids::threshold], dBu); }
+juce::String ratio (float knob) { return format (params::channel[ids::ratio], knob); }
+juce::String attack (float ms) { return format (params::channel[ids::attack], ms); }
+juce::String release (float seconds) { return format (params::channel[ids::release], seconds); }
+juce::String output (float dB) { return format (params::channel[ids::output], dB); }
+juce::String gate (float dBu) { return format (params::channel[ids::gate], dBu); }
+juce::String gateRate (float seconds) { return format (params::channel[ids::gateRate], seconds); }
+juce::String sidechainSource (bool external)
+{
+    return format (params::global[params::scExternal], external ? 1.0f : 0.0f);
 }
 } // namespace velmar::text

@@ -4,10 +4,14 @@
 
 #include "model/ParameterTable.h"
 
-// Display texts of the parameters. They ignore the host's maximum-length argument on purpose:
-// every text is short and hosts truncate on their own.
+// Display texts of the parameters, by their rows' formats, units and labels. They ignore the
+// host's maximum-length argument on purpose: every text is short and hosts truncate on their own.
 namespace velmar::text
 {
+// The text of a plain value of the parameter in `spec`'s row.
+juce::String format (const params::Spec& spec, float value);
+
+// The same for each control by name.
 juce::String threshold (float dBu);
 juce::String ratio (float knob);
 juce::String attack (float ms);
@@ -16,7 +20,4 @@ juce::String output (float dB);
 juce::String gate (float dBu);
 juce::String gateRate (float seconds);
 juce::String sidechainSource (bool external);
-
-// The text of a value of the given kind.
-juce::String format (params::Text kind, float value);
 } // namespace velmar::text

@@ -3,6 +3,7 @@
 #include "model/ControlLaws.h"
 #include "model/ParameterTable.h"
 #include "model/ParameterText.h"
+#include "model/ValueParser.h"
 #include "plugin/PluginProcessor.h"
 
 namespace velmar
@@ -28,20 +29,33 @@ std::unique_ptr<juce::RangedAudioParameter> makeParameter (const velmar::params:
     const auto& spec = *entry.spec;
     const juce::ParameterID id { juce::String (entry.id), parameterVersion };
     const juce::String name (entry.name);
-    const auto kind = spec.text;
 
     if (spec.range.isSwitch)
     {
-        // Plain on/off switches keep the framework's own texts.
+        // Plain on/off switches keep the framework's own texts; a switch with labels shows them.
         auto attributes = juce::AudioParameterBoolAttributes();
-        if (kind != velmar::params::Text::onOff)
-            attributes = attributes.withStringFromValueFunction (
-                [kind] (bool on, int) { return velmar::text::format (kind, on ? 1.0f : 0.0f); });
+        if (spec.labels.atMax != nullptr)
+            attributes = attributes
+                             .withStringFromValueFunction ([row = entry.spec] (bool on, int) {
+                                 return velmar::text::format (*row, on ? 1.0f : 0.0f);
+                             })
+                             .withValueFromStringFunction ([row = entry.spec] (const juce::String& typed) {
+                                 // What the table cannot read falls to the framework's own reading of a number.
+                                 if (const auto value = velmar::text::parse (*row, typed.toStdString()))
+                                     return *value > 0.5f;
+                                 return typed.getIntValue() != 0;
+                             });
         return std::make_unique<juce::AudioParameterBool> (id, name, spec.range.defaultValue > 0.5f, attributes);
     }
 
-    const auto attributes = juce::AudioParameterFloatAttributes().withLabel (spec.unit).withStringFromValueFunction (
-        [kind] (float v, int) { return velmar::text::format (kind, v); });
+    const auto attributes =
+        juce::AudioParameterFloatAttributes()
+            .withLabel (spec.unit)
+            .withStringFromValueFunction ([row = entry.spec] (float v, int) { return velmar::text::format (*row, v); })
+            .withValueFromStringFunction ([row = entry.spec] (const juce::String& typed) {
+                // What the table cannot read falls to the framework's own reading of a number.
+                return velmar::text::parse (*row, typed.toStdString()).value_or (typed.getFloatValue());
+            });
     return std::make_unique<juce::AudioParameterFloat> (id, name, toNormalisableRange (spec.range),
                                                         spec.range.defaultValue, attributes);
 }

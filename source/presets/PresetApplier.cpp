@@ -3,13 +3,12 @@
 #include <cmath>
 
 #include "presets/PresetFile.h"
+#include "presets/PresetValues.h"
 
 namespace velmar
 {
 namespace
 {
-float defaultPlain (const juce::RangedAudioParameter& p) { return p.convertFrom0to1 (p.getDefaultValue()); }
-
 bool moves (const juce::RangedAudioParameter& p, float normalised)
 {
     return std::abs (normalised - p.getValue()) >= 1.0e-6f;
@@ -59,24 +58,14 @@ std::optional<PresetApplier::Values> PresetApplier::valuesOf (const PresetEntry&
         xml = std::move (preset.xml);
     }
 
+    const auto resolved =
+        entry.isFactory ? resolvedValues (factory[(size_t) entry.factoryIndex]) : resolvedValues (*xml);
+
     Values values;
-    for (auto* p : managedParameters())
-    {
-        auto plain = defaultPlain (*p);
-        if (entry.isFactory)
-        {
-            for (const auto& [id, v] : factory[(size_t) entry.factoryIndex].values)
-                if (id == p->getParameterID())
-                    plain = v;
-        }
-        else
-        {
-            // The file's reading rules live in PresetFile, shared with the tools that load user
-            // presets into a hosted instance, so that both load a file alike.
-            plain = presetfile::plainValueFor (*xml, p->getParameterID()).value_or (plain);
-        }
-        values.emplace_back (p, p->convertTo0to1 (plain));
-    }
+    for (const auto& [parameter, plain] : resolved)
+        if (auto* p = state.getParameter (juce::String (parameter.id));
+            p != nullptr && ! excludedIds.contains (p->getParameterID()))
+            values.emplace_back (p, p->convertTo0to1 (plain));
     return values;
 }
 

@@ -6,6 +6,7 @@
 #include "support/ExpectedParameters.h"
 
 #include <set>
+#include <tuple>
 
 using velmar::hosttest::factoryNames;
 using velmar::hosttest::runMessageLoop;
@@ -263,6 +264,33 @@ TEST_P (HostedFormatTest, SavedStateRestoresInANewInstance)
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedFormatTest, ::testing::ValuesIn (formats), formatName);
+
+// What a user types into a VST3 host's text field goes to the plug-in to read (an LV2 host reads
+// a port's number itself), and the host then shows what was typed.
+class HostedVst3Test : public HostedFormatTest
+{};
+
+TEST_P (HostedVst3Test, TypedTextSetsWhatItSays)
+{
+    const std::tuple<const char*, const char*, const char*> cases[] = {
+        { "ratio_A", "4:1", "4.0:1" },
+        { "ratio_B", "inf", "\xe2\x88\x9e:1" },
+        { "gate_B", "off", "Off" },
+        { "gate_A", "-40 dBu", "-40.0 dBu" },
+        { "scExternal", "External", "External" },
+        { "threshold_A", "-20 dB", "-20.0 dBu" },
+        { "gateRate_A", "250 ms", "250 ms" },
+        { "release_B", "1.5 s", "1.50 s" },
+    };
+    for (const auto& [id, typed, shown] : cases)
+    {
+        auto& p = param (id);
+        p.setValueNotifyingHost (p.getValueForText (juce::String::fromUTF8 (typed)));
+        EXPECT_EQ (p.getCurrentValueAsText(), juce::String::fromUTF8 (shown)) << id << " <- " << typed;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Vst3, HostedVst3Test, ::testing::Values (formats[0]), formatName);
 
 #ifdef VELMAR_LV2_BUNDLE
 // What an LV2 host reads from the bundle: every parameter a control port named by its identifier,

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "dsp/EngineTypes.h"
 #include "model/ControlLaws.h"
 #include "model/ParameterText.h"
 #include "plugin/PluginProcessor.h"
@@ -183,7 +186,7 @@ TEST_F (ParameterSet, LogarithmicTimeControlsMapGeometrically)
         EXPECT_FLOAT_EQ (param (id).getDefaultValue(), normalised) << id;
 }
 
-TEST_F (ParameterSet, TypedTextGoesThroughTheFrameworkDefaults)
+TEST_F (ParameterSet, TypedTextSetsWhatItSays)
 {
     struct Case
     {
@@ -192,12 +195,43 @@ TEST_F (ParameterSet, TypedTextGoesThroughTheFrameworkDefaults)
         float expectedPlain;
     };
     const Case cases[] = {
-        { "gateRate_A", "250 ms", 2.0f }, // read in the parameter's own unit, then clamped
+        // A bare number is the plain value in the parameter's own unit, then clamped and snapped.
         { "gateRate_B", "0.25", 0.25f },
-        { "ratio_A", "4", 1.0f }, // a number typed into the ratio is a knob position
+        { "ratio_A", "4", 1.0f }, // a bare number typed into the ratio is a knob position
+        { "ratio_B", "0.5", 0.5f },
         { "threshold_A", "-12.34 dBu", -12.3f }, // snapped to the 0.1 step
         { "threshold_B", "-99", -40.0f },
+        { "threshold_A", "-20 dB", -20.0f },
+        { "threshold_B", "  +6dBU ", 6.0f },
+        { "output_A", "-20 dB", -20.0f },
+        { "output_B", "-20", -20.0f },
         { "attack_A", "0", 0.1f },
+        { "attack_B", "15.5 ms", 15.5f },
+        { "attack_A", "0.05 s", 50.0f },
+        { "release_A", "150 ms", 0.15f },
+        { "release_B", "1.5 s", 1.5f },
+        { "gateRate_A", "250 ms", 0.25f }, // a unit of its own is read as such, not as seconds
+        { "gateRate_B", "1.00 s", 1.0f },
+        // The ratio as the host shows it, and the ways a user types the limit.
+        { "ratio_A", "4:1", 0.5f },
+        { "ratio_B", "4.0:1", 0.5f },
+        { "ratio_A", "8 : 1", 0.667f },
+        { "ratio_B", "1:1", 0.0f },
+        { "ratio_A", "-4:1", 0.0f }, // no ratio is gentler than 1:1
+        { "ratio_A", "inf", 1.0f },
+        { "ratio_B", "\xe2\x88\x9e:1", 1.0f },
+        { "ratio_A", "\xe2\x88\x9e", 1.0f },
+        { "ratio_B", "Limit", 1.0f },
+        // The gate's bottom is Off.
+        { "gate_A", "off", -70.0f },
+        { "gate_B", "Off", -70.0f },
+        { "gate_A", "-40 dBu", -40.0f },
+        { "gate_B", "-40", -40.0f },
+        // The key source answers to the words it shows, and to on and off.
+        { "scExternal", "External", 1.0f },
+        { "scExternal", "internal", 0.0f },
+        { "scExternal", "on", 1.0f },
+        { "scExternal", "0", 0.0f },
         { "link", "off", 0.0f },
         { "power", "on", 1.0f },
         { "comp_B", "0", 0.0f },
@@ -206,7 +240,62 @@ TEST_F (ParameterSet, TypedTextGoesThroughTheFrameworkDefaults)
     for (const auto& c : cases)
     {
         auto& p = param (c.id);
-        EXPECT_NEAR (p.convertFrom0to1 (p.getValueForText (c.typed)), c.expectedPlain, 1e-4f)
+        EXPECT_NEAR (p.convertFrom0to1 (p.getValueForText (juce::String::fromUTF8 (c.typed))), c.expectedPlain, 1e-4f)
             << c.id << " <- " << c.typed;
     }
+}
+
+namespace
+{
+// Two texts of one value: where two formats meet, the value has two spellings ("10.0 ms" just
+// below 10 ms and "10 ms" from there; "1000 ms" and "1.00 s" a float's width apart).
+bool sameReading (const juce::RangedAudioParameter& p, const juce::String& a, const juce::String& b)
+{
+    return a == b || p.getValueForText (a) == p.getValueForText (b);
+}
+} // namespace
+
+// Whatever a host shows, typed back, sets a value the host shows the same way: the texts round
+// to a decimal or two, so the value can move within what the text says, never beyond it.
+TEST_F (ParameterSet, EveryShownTextReadsBackToItself)
+{
+    for (auto* parameter : processor.getParameters())
+    {
+        auto& p = *dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        SCOPED_TRACE (p.getParameterID());
+        const auto& range = p.getNormalisableRange();
+        const auto steps =
+            range.interval > 0.0f ? (int) std::lround ((range.end - range.start) / range.interval) : 2000;
+        for (int i = 0; i <= steps; ++i)
+        {
+            const auto normalised = p.convertTo0to1 (p.convertFrom0to1 ((float) i / (float) steps));
+            const auto shown = p.getText (normalised, 0);
+            const auto readBack = p.getValueForText (shown);
+            ASSERT_TRUE (sameReading (p, p.getText (readBack, 0), shown)) << "typed " << shown;
+            // Texts with every digit of the value (the stepped controls' values) read back exactly.
+            if (range.interval >= 0.1f)
+                ASSERT_FLOAT_EQ (readBack, normalised) << "typed " << shown;
+        }
+    }
+}
+
+// The engine's own defaults stay out of the parameter table (the DSP library sits below it and
+// is free of the framework), so they are held to the table here: an engine built with defaults
+// runs as the plug-in does at its defaults.
+TEST (ParameterDefaults, TheEnginesDefaultsAreTheTablesDefaults)
+{
+    namespace laws = velmar::laws;
+    const auto defaultOf = [] (velmar::ids::ChannelParam which) {
+        return velmar::params::channel[which].range.defaultValue;
+    };
+    const velmar::dsp::ChannelSettings engine;
+
+    EXPECT_EQ (engine.thresholdDbfs, laws::dbfsFromDbu (defaultOf (velmar::ids::threshold)));
+    EXPECT_EQ (engine.slope, laws::slopeFromKnob (defaultOf (velmar::ids::ratio)));
+    EXPECT_EQ (engine.kneeDb, defaultOf (velmar::ids::hard) > 0.5f ? 0.0f : laws::softKneeDb);
+    EXPECT_EQ (engine.peakMode, defaultOf (velmar::ids::peak) > 0.5f);
+    EXPECT_EQ (engine.gateThresholdDbfs, laws::dbfsFromDbu (defaultOf (velmar::ids::gate)));
+    EXPECT_EQ (engine.gateRateSeconds, defaultOf (velmar::ids::gateRate));
+    EXPECT_EQ (engine.gateEnabled, ! laws::gateIsOff (defaultOf (velmar::ids::gate)));
+    EXPECT_EQ (engine.compIn, defaultOf (velmar::ids::comp) > 0.5f);
 }

@@ -107,17 +107,18 @@ juce::Result checkSetting (const ParameterSetting& setting, juce::String& plainT
 
     if (range.isSwitch)
     {
-        // The key source's switch also answers to the words its panel shows.
-        const auto names = info->spec->text;
-        if (juce::StringArray { "on", "true", "1" }.contains (word)
-            || (names == params::Text::sidechainSource && word == "external"))
+        // A switch with labels (the key source's) also answers to the words its panel shows.
+        const auto& labels = info->spec->labels;
+        const auto isLabel = [&word] (const char* label) {
+            return label != nullptr && word == juce::String::fromUTF8 (label).toLowerCase();
+        };
+        if (juce::StringArray { "on", "true", "1" }.contains (word) || isLabel (labels.atMax))
         {
             plainText = "1";
             return juce::Result::ok();
         }
 
-        if (juce::StringArray { "off", "false", "0" }.contains (word)
-            || (names == params::Text::sidechainSource && word == "internal"))
+        if (juce::StringArray { "off", "false", "0" }.contains (word) || isLabel (labels.atMin))
         {
             plainText = "0";
             return juce::Result::ok();

@@ -7,6 +7,7 @@
 #include "presets/PresetFile.h"
 #include "presets/PresetList.h"
 #include "presets/PresetNames.h"
+#include "presets/PresetValues.h"
 #include "model/FileInput.h"
 
 namespace velmar::render
@@ -125,19 +126,16 @@ juce::Result applyUserPreset (juce::AudioPluginInstance& plugin, const UserPrese
 
     // Link first: with link on, the plug-in mirrors channel A onto B, and the preset's own link
     // value decides whether that should happen to the values that follow.
-    std::vector<const ParameterInfo*> order;
-    for (const auto& info : parameterCatalogue())
-        if (! isPresetAgnostic (info))
-            order.push_back (&info);
-    std::stable_partition (order.begin(), order.end(), [] (auto* info) { return info->id == ids::link; });
+    auto values = resolvedValues (xml);
+    std::stable_partition (values.begin(), values.end(),
+                           [] (const ResolvedValue& value) { return value.parameter.id == ids::link; });
 
-    for (const auto* info : order)
+    for (const auto& [parameter, plain] : values)
     {
-        const auto& range = info->range;
-        const auto plain = presetfile::plainValueFor (xml, info->id).value_or (range.defaultValue);
+        const auto& range = parameter.spec->range;
         const auto clamped = juce::jlimit (range.min, range.max, plain);
         const auto text = range.isSwitch ? juce::String (clamped > 0.5f ? "1" : "0") : juce::String (clamped, 6);
-        if (auto applied = applyPlainValue (plugin, info->id, text); applied.failed())
+        if (auto applied = applyPlainValue (plugin, juce::String (parameter.id), text); applied.failed())
             return applied;
     }
 
