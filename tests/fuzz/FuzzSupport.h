@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -31,15 +32,17 @@ inline void fail (const juce::String& what) { failureHandler() (what); }
 // and no XML text can contain, so seeds stay readable.
 inline std::vector<juce::MemoryBlock> splitAtNul (const uint8_t* data, size_t size)
 {
-    std::vector<juce::MemoryBlock> parts (1);
-    for (size_t i = 0; i < size; ++i)
+    // Each part is copied whole: byte by byte, a megabyte-sized input took minutes under ASan.
+    std::vector<juce::MemoryBlock> parts;
+    const auto* end = data + size;
+    for (const auto* start = data;; ++start)
     {
-        if (data[i] == 0)
-            parts.emplace_back();
-        else
-            parts.back().append (data + i, 1);
+        const auto* nul = std::find (start, end, uint8_t (0));
+        parts.emplace_back (start, (size_t) (nul - start));
+        if (nul == end)
+            return parts;
+        start = nul;
     }
-    return parts;
 }
 
 // A folder of its own below the system's temporary folder, removed again at exit.
