@@ -1,6 +1,7 @@
 #include "editor/PluginEditor.h"
 
 #include "BinaryData.h"
+#include "link/LeadingChannel.h"
 #include "model/ControlLaws.h"
 #include "model/ParameterTable.h"
 #include "editor/Panel.h"
@@ -521,8 +522,9 @@ void VelmarTwinAudioProcessorEditor::tick (float dtSeconds)
             juce::jmax (strip.grDisplayDb - decay, feed.gainReductionDb.load (std::memory_order_relaxed));
         next.gainReductionDb[(size_t) ch] = strip.grDisplayDb;
 
-        // Linked, both lamps follow channel A's threshold, since the gang mirrors it onto B anyway.
-        next.gateEnabled[(size_t) ch] = ! velmar::laws::gateIsOff (switches.gate[link ? 0 : (size_t) ch]->load());
+        // Linked, both lamps follow the leading channel's threshold, which the gang mirrors anyway.
+        const auto lampChannel = (size_t) velmar::stereo::controllingChannel (ch, link);
+        next.gateEnabled[(size_t) ch] = ! velmar::laws::gateIsOff (switches.gate[lampChannel]->load());
         next.gateGain[(size_t) ch] = feed.gateGain.load (std::memory_order_relaxed);
     }
     next.powerOn = power;

@@ -2,8 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "model/ChannelGang.h"
-#include "plugin/HostPrograms.h"
+#include "link/ChannelGang.h"
+#include "presets/HostPrograms.h"
 #include "model/ControlLaws.h"
 #include "model/ParameterIds.h"
 #include "plugin/ChannelState.h"

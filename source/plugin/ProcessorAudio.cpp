@@ -3,6 +3,8 @@
 
 #include "plugin/PluginProcessor.h"
 
+#include "link/LeadingChannel.h"
+
 namespace velmar
 {
 namespace
@@ -77,9 +79,10 @@ void VelmarTwinAudioProcessor::restartAudio() noexcept
     // that the link has yet to copy to B (it copies on the message thread, perhaps after the
     // audio starts) must not ramp B in from its own value.
     const auto linked = linkValue->load (std::memory_order_relaxed) > 0.5f;
-    for (auto& channel : channels)
+    for (int c = 0; c < (int) channels.size(); ++c)
     {
-        const auto& controls = linked ? channels[0] : channel;
+        auto& channel = channels[(size_t) c];
+        const auto& controls = channels[(size_t) stereo::controllingChannel (c, linked)];
         channel.dsp.reset();
         channel.outputGain.reset (sampleRate, rampSeconds);
         channel.outputGain.setCurrentAndTargetValue (decibelsToGain (controls.value (ids::output)));
@@ -164,7 +167,10 @@ void VelmarTwinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
     // Linked channels run on channel A's controls; the ramps themselves stay per channel.
     ChannelControls controls[2];
     for (int c = 0; c < processed; ++c)
-        controls[c] = linked && c > 0 ? controls[0] : readControls (c);
+    {
+        const auto leader = stereo::controllingChannel (c, linked);
+        controls[c] = leader == c ? readControls (c) : controls[leader];
+    }
 
     ChannelSettings settings[2];
     velmar::dsp::ChannelDspState states[2];

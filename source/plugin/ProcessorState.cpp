@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "model/XmlInput.h"
+#include "input/XmlInput.h"
 #include "plugin/SessionState.h"
 
 namespace velmar

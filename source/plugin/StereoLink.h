@@ -2,7 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "model/ChannelGang.h"
+#include "link/ChannelGang.h"
 #include "presets/PresetManager.h"
 
 namespace velmar

@@ -1,7 +1,7 @@
 #include "presets/PresetFile.h"
 
-#include "model/FileInput.h"
-#include "model/XmlInput.h"
+#include "input/FileInput.h"
+#include "input/XmlInput.h"
 #include "presets/UserFolder.h"
 
 #include <charconv>

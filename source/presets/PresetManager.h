@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "model/ChannelGang.h"
+#include "link/ChannelGang.h"
 #include "presets/FactoryPresets.h"
 #include "presets/PresetApplier.h"
 #include "presets/PresetList.h"

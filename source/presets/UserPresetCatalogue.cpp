@@ -3,7 +3,7 @@
 #include <map>
 #include <mutex>
 
-#include "model/FileInput.h"
+#include "input/FileInput.h"
 #include "presets/PresetFile.h"
 #include "presets/PresetList.h"
 

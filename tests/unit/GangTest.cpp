@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "model/ChannelGang.h"
+#include "link/ChannelGang.h"
 #include "plugin/PluginProcessor.h"
 #include "support/PresetTestSupport.h"
 

@@ -2,7 +2,7 @@
 
 #include "ParameterCatalogue.h"
 #include "hosting/PluginHost.h"
-#include "model/ChannelGang.h"
+#include "link/ChannelGang.h"
 
 namespace velmar::render
 {

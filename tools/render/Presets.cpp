@@ -8,7 +8,7 @@
 #include "presets/PresetList.h"
 #include "presets/PresetNames.h"
 #include "presets/PresetValues.h"
-#include "model/FileInput.h"
+#include "input/FileInput.h"
 
 namespace velmar::render
 {

@@ -3,7 +3,7 @@
 #include "ParameterCatalogue.h"
 #include "ShownText.h"
 #include "Spelling.h"
-#include "model/Utf8Input.h"
+#include "input/Utf8Input.h"
 
 namespace velmar::render
 {

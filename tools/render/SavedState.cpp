@@ -1,7 +1,7 @@
 #include "SavedState.h"
 
-#include "model/FileInput.h"
-#include "model/XmlInput.h"
+#include "input/FileInput.h"
+#include "input/XmlInput.h"
 
 namespace velmar::render
 {

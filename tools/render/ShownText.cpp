@@ -1,6 +1,6 @@
 #include "ShownText.h"
 
-#include "model/Utf8Input.h"
+#include "input/Utf8Input.h"
 
 namespace velmar::render
 {

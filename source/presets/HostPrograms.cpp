@@ -1,4 +1,4 @@
-#include "plugin/HostPrograms.h"
+#include "presets/HostPrograms.h"
 
 namespace velmar
 {

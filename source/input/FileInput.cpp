@@ -1,4 +1,4 @@
-#include "model/FileInput.h"
+#include "input/FileInput.h"
 
 #if ! JUCE_WINDOWS
 #include <cerrno>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/Utf8Input.h"
+#include "input/Utf8Input.h"
 
 #include <juce_core/juce_core.h>
 

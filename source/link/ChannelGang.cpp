@@ -1,4 +1,4 @@
-#include "model/ChannelGang.h"
+#include "link/ChannelGang.h"
 
 #include <cmath>
 
