@@ -118,7 +118,7 @@ FileContent readRegularFile (const juce::File& file, size_t maxBytes)
         return failure ("it cannot be read (" + in.getStatus().getErrorMessage() + ")");
 
     FileContent content;
-    in.readIntoMemoryBlock (content.data, (juce::ssize_t) maxBytes + 1);
+    in.readIntoMemoryBlock (content.data, (ssize_t) maxBytes + 1);
     if (content.data.getSize() > maxBytes)
         return failure (tooLarge (maxBytes));
     return content;
