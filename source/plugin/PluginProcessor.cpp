@@ -51,7 +51,7 @@ VelmarTwinAudioProcessor::VelmarTwinAudioProcessor()
 
 VelmarTwinAudioProcessor::~VelmarTwinAudioProcessor() = default;
 
-const juce::String VelmarTwinAudioProcessor::getName() const { return velmar::identity::productName; }
+const juce::String VelmarTwinAudioProcessor::getName() const { return identity::productName; }
 
 double VelmarTwinAudioProcessor::getTailLengthSeconds() const { return 0.0; }
 bool VelmarTwinAudioProcessor::acceptsMidi() const { return false; }
