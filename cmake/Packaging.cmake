@@ -66,7 +66,7 @@ if(TARGET velmar_render)
 endif()
 
 set(velmar_package_name velmar-twin)
-set(velmar_package_contact "Orrowell <support@orrowell.example>")
+set(velmar_package_contact "${velmar_vendor} <${velmar_contact_email}>")
 set(velmar_package_docdir "${CMAKE_INSTALL_DATAROOTDIR}/doc/${velmar_package_name}")
 get_target_property(velmar_app_id VelmarTwin JUCE_BUNDLE_ID)
 
@@ -96,6 +96,10 @@ add_custom_command(
             "-DPACKAGE=${velmar_package_name}" "-DVERSION=${PROJECT_VERSION}"
             "-DMAINTAINER=${velmar_package_contact}" "-DDEBIAN_CHANGELOG=${velmar_generated}/changelog"
             "-DTEMPLATES=${velmar_templates_arg}" "-DOUTPUT_DIR=${velmar_generated}"
+            "-DVELMAR_PRODUCT_NAME=${velmar_product_name}" "-DVELMAR_VENDOR=${velmar_vendor}"
+            "-DVELMAR_VENDOR_WEBSITE=${velmar_vendor_website}" "-DVELMAR_CONTACT_EMAIL=${velmar_contact_email}"
+            "-DVELMAR_APP_ID=${velmar_app_id}" "-DVELMAR_PANEL_WIDTH=${velmar_panel_width}"
+            "-DVELMAR_PANEL_HEIGHT=${velmar_panel_height}"
             -P "${PROJECT_SOURCE_DIR}/packaging/ReleaseNotes.cmake"
     COMMAND gzip -9nf changelog ${velmar_man_pages}
     WORKING_DIRECTORY "${velmar_generated}"
@@ -123,11 +127,11 @@ endif()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${velmar_package_name})
-set(CPACK_PACKAGE_VENDOR "Orrowell")
+set(CPACK_PACKAGE_VENDOR "${velmar_vendor}")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_CONTACT "${velmar_package_contact}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "two-channel compressor/limiter with a gate per channel")
-set(CPACK_PACKAGE_HOMEPAGE_URL "https://orrowell.example")
+set(CPACK_PACKAGE_HOMEPAGE_URL "${velmar_vendor_website}")
 set(CPACK_PACKAGE_DIRECTORY "${CMAKE_BINARY_DIR}/packages")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
@@ -144,7 +148,7 @@ if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
 endif()
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
 # The summary above is the synopsis; CPack indents this as the extended description.
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Velmar Twin compresses, limits and gates two channels, as dual mono or as a
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${velmar_product_name} compresses, limits and gates two channels, as dual mono or as a
 stereo-linked pair, with peak or RMS detection, hard or soft knee and an
 external side-chain input. It comes as a VST3 and an LV2 plug-in for Linux
 hosts, as a Standalone application (velmar-twin) and with an offline

@@ -3,15 +3,19 @@
 #
 #   cmake -DCHANGELOG=CHANGELOG.md -DPACKAGE=velmar-twin -DMAINTAINER="Name <mail>"
 #         -DVERSION=0.9.0 -DDEBIAN_CHANGELOG=out/changelog -DTEMPLATES="a.in|b.in" -DOUTPUT_DIR=out
-#         -P ReleaseNotes.cmake
+#         -DVELMAR_PRODUCT_NAME=... -DVELMAR_VENDOR=... -DVELMAR_VENDOR_WEBSITE=...
+#         -DVELMAR_CONTACT_EMAIL=... -DVELMAR_APP_ID=... -DVELMAR_PANEL_WIDTH=...
+#         -DVELMAR_PANEL_HEIGHT=... -P ReleaseNotes.cmake
 #
 # CHANGELOG.md holds `## VERSION - YYYY-MM-DD` headings (an `## Unreleased` one is skipped) with
 # `- ` items continued on lines indented by two spaces. Each template X.in becomes OUTPUT_DIR/X
-# with @VELMAR_VERSION@ (VERSION), @VELMAR_RELEASE_DATE@ (of the newest release) and
-# @VELMAR_APPSTREAM_RELEASES@ replaced.
+# with @VELMAR_VERSION@ (VERSION), @VELMAR_MAINTAINER@ (MAINTAINER), @VELMAR_RELEASE_DATE@ (of the
+# newest release), @VELMAR_APPSTREAM_RELEASES@ and the product's identity (the VELMAR_ values
+# above, from cmake/Identity.cmake) replaced.
 cmake_minimum_required(VERSION 3.22)
 
-foreach(required CHANGELOG PACKAGE VERSION MAINTAINER DEBIAN_CHANGELOG OUTPUT_DIR)
+foreach(required CHANGELOG PACKAGE VERSION MAINTAINER DEBIAN_CHANGELOG OUTPUT_DIR VELMAR_PRODUCT_NAME VELMAR_VENDOR
+                 VELMAR_VENDOR_WEBSITE VELMAR_CONTACT_EMAIL VELMAR_APP_ID VELMAR_PANEL_WIDTH VELMAR_PANEL_HEIGHT)
     if(NOT DEFINED ${required})
         message(FATAL_ERROR "ReleaseNotes.cmake: ${required} is not set")
     endif()
@@ -125,6 +129,7 @@ endif()
 file(WRITE "${DEBIAN_CHANGELOG}" "${debian}")
 
 set(VELMAR_VERSION "${VERSION}")
+set(VELMAR_MAINTAINER "${MAINTAINER}")
 set(VELMAR_RELEASE_DATE "${newest_date}")
 string(REGEX REPLACE "\n$" "" VELMAR_APPSTREAM_RELEASES "${appstream}")
 # A list passed through a build command's quoting arrives separated by '|', not ';'.

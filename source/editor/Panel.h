@@ -2,6 +2,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include "ProductIdentity.h"
+
 namespace velmar
 {
 // Where everything sits on the faceplate, in its unscaled 1656 x 256 pixel coordinates. The
@@ -9,7 +11,7 @@ namespace velmar
 // controls and lit LEDs at the same ones, so the two can never drift apart.
 namespace Panel
 {
-inline constexpr int width = 1656;
+inline constexpr int width = identity::panel::naturalWidth;
 inline constexpr int height = 256;
 
 inline constexpr int numChannels = 2;

@@ -17,6 +17,8 @@
 #include <memory>
 #include <optional>
 
+#include "ProductIdentity.h"
+
 namespace velmar
 {
 // The front panel: the preset strip over the faceplate picture, with every control placed on the
@@ -42,11 +44,12 @@ public:
     // The timer's step at a given reading of the framework's high-resolution millisecond counter.
     void tickAt (double nowMs);
 
-    static constexpr int logicalWidth = 1656;
-    static constexpr int logicalHeight = 271;
+    static constexpr int logicalWidth = identity::panel::naturalWidth;
+    static constexpr int logicalHeight = identity::panel::naturalHeight;
     static constexpr int faceplateTop = 15; // the strip overlaps the faceplate's top 26 pixels
-    static constexpr float minScale = 0.6f, maxScale = 1.6f;
-    static constexpr int minWidth = 994, minHeight = 163, maxWidth = 2650, maxHeight = 434;
+    static constexpr float minScale = identity::panel::minScale, maxScale = identity::panel::maxScale;
+    static constexpr int minWidth = identity::panel::minWidth, minHeight = identity::panel::minHeight;
+    static constexpr int maxWidth = identity::panel::maxWidth, maxHeight = identity::panel::maxHeight;
     static constexpr int tickIntervalMs = 16;
     static constexpr float meterFallDbPerSecond = 40.0f;
     static constexpr double longestTickSeconds = 0.1;

@@ -5,6 +5,7 @@
 
 #include "editor/JuceCompat.h"
 #include "editor/Palette.h"
+#include "editor/Panel.h"
 #include "editor/TextFallback.h"
 #include "presets/PresetFile.h"
 #include "presets/PresetNames.h"
@@ -53,7 +54,7 @@ juce::Rectangle<float> outlineRect (juce::Rectangle<float> area)
 
 PresetBar::PresetBar (PresetManager& presetManager) : manager (presetManager)
 {
-    setSize (1656, 41);
+    setSize (Panel::width, 41);
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
     timerCallback();
     startTimer (100);

@@ -8,6 +8,8 @@
 
 #include "lv2/Features.h"
 
+#include "ProductIdentity.h"
+
 namespace velmar::lv2
 {
 // Tells the user why the plug-in or its panel cannot start in this host: through the host's log
@@ -18,12 +20,12 @@ inline void reportToHost (const LV2_Feature* const* features, const char* messag
     const auto* log = static_cast<const LV2_Log_Log*> (featureData (features, LV2_LOG__log));
     if (log == nullptr || log->printf == nullptr)
     {
-        std::fprintf (stderr, "Velmar Twin: %s\n", message);
+        std::fprintf (stderr, "%s: %s\n", identity::productName, message);
         return;
     }
     // Without a map to name it an error, the entry goes without a type, which hosts print as is.
     const auto* map = static_cast<const LV2_URID_Map*> (featureData (features, LV2_URID__map));
     const auto type = map != nullptr ? map->map (map->handle, LV2_LOG__Error) : LV2_URID {};
-    log->printf (log->handle, type, "Velmar Twin: %s\n", message);
+    log->printf (log->handle, type, "%s: %s\n", identity::productName, message);
 }
 } // namespace velmar::lv2

@@ -6,6 +6,8 @@
 
 #include "lv2/Turtle.h"
 
+#include "ProductIdentity.h"
+
 int main (int argc, char** argv)
 {
     if (argc != 3)
@@ -20,7 +22,7 @@ int main (int argc, char** argv)
     bundle.productName = JucePlugin_Name;
     bundle.vendorName = JucePlugin_Manufacturer;
     bundle.vendorHomepage = JucePlugin_ManufacturerWebsite;
-    bundle.contact = VELMAR_LV2_CONTACT;
+    bundle.contact = velmar::identity::contactEmail;
     bundle.licenseUri = VELMAR_LICENSE_URI;
     bundle.releaseVersion = JucePlugin_VersionString;
     bundle.minorVersion = (JucePlugin_VersionCode >> 8) & 0xff;

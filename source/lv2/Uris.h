@@ -2,11 +2,13 @@
 
 #include <string>
 
-// The plug-in's URI (the build passes it in: the one the bundle has always had) and the keys of
-// what its saved state holds besides the ports.
+#include "ProductIdentity.h"
+
+// The plug-in's URI (the one the bundle has always had) and the keys of what its saved state
+// holds besides the ports.
 namespace velmar::lv2::uris
 {
-inline const std::string plugin = VELMAR_LV2_URI;
+inline const std::string plugin = identity::lv2Uri;
 inline const std::string ui = plugin + ":UI";
 
 // What this plug-in saves: the preset the session names, and the panel's scale.

@@ -5,6 +5,8 @@
 #include "plugin/SessionState.h"
 #include "presets/PresetFile.h"
 
+#include "ProductIdentity.h"
+
 namespace velmar
 {
 namespace
@@ -49,7 +51,7 @@ VelmarTwinAudioProcessor::VelmarTwinAudioProcessor()
 
 VelmarTwinAudioProcessor::~VelmarTwinAudioProcessor() = default;
 
-const juce::String VelmarTwinAudioProcessor::getName() const { return "Velmar Twin"; }
+const juce::String VelmarTwinAudioProcessor::getName() const { return identity::productName; }
 
 double VelmarTwinAudioProcessor::getTailLengthSeconds() const { return 0.0; }
 bool VelmarTwinAudioProcessor::acceptsMidi() const { return false; }

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include "ProductIdentity.h"
+
 #include <memory>
 #include <optional>
 #include <utility>
@@ -17,8 +19,8 @@ inline constexpr const char* paramTag = "PARAM";
 inline constexpr const char* extension = ".vtwn";
 
 // User presets live in <user configuration folder>/<maker>/<product>/<presets>, one file each.
-inline constexpr const char* makerFolder = "Orrowell";
-inline constexpr const char* productName = "Velmar Twin";
+inline constexpr const char* makerFolder = identity::vendor;
+inline constexpr const char* productName = identity::productName;
 inline constexpr const char* presetsFolder = "Presets";
 
 // The folder of `product`'s user presets (see UserFolder.h for the configuration folder).

@@ -6,9 +6,7 @@
 #include <dlfcn.h>
 #include <string>
 
-#ifndef VELMAR_VERSION
-#define VELMAR_VERSION JucePlugin_VersionString
-#endif
+#include "ProductIdentity.h"
 
 namespace velmar::standalone
 {
@@ -79,7 +77,7 @@ std::optional<int> answerBeforeStart (int argc, char* argv[])
         }
         if (arg == "--version")
         {
-            std::printf ("%s %s\n", name.c_str(), VELMAR_VERSION);
+            std::printf ("%s %s\n", name.c_str(), velmar::identity::version);
             return 0;
         }
     }

@@ -16,14 +16,18 @@
 
 #include <iostream>
 
+#include "ProductIdentity.h"
+
 namespace velmar::standalone
 {
 namespace
 {
-// The editor's size at scale 1 and its scale limits; the Standalone build links the editor, but
-// reading its class would pull the whole panel into this file for four numbers.
-constexpr int editorWidth = 1656, editorHeight = 271;
-constexpr float editorMinScale = 0.6f, editorMaxScale = 1.6f;
+// The editor's size at scale 1 and its scale limits, read from the product's identity rather than
+// the editor's class, which would pull the whole panel into this file for four numbers.
+constexpr int editorWidth = velmar::identity::panel::naturalWidth;
+constexpr int editorHeight = velmar::identity::panel::naturalHeight;
+constexpr float editorMinScale = velmar::identity::panel::minScale;
+constexpr float editorMaxScale = velmar::identity::panel::maxScale;
 
 juce::AudioProcessorEditor* findEditor (juce::StandaloneFilterWindow& window)
 {

@@ -5,6 +5,8 @@
 #include "HostFixture.h"
 #include "support/ExpectedParameters.h"
 
+#include "ProductIdentity.h"
+
 #include <set>
 #include <tuple>
 
@@ -13,7 +15,7 @@ using velmar::hosttest::runMessageLoop;
 
 namespace
 {
-constexpr const char* lv2Uri = "https://orrowell.example/plugins/velmar-twin";
+constexpr const char* lv2Uri = velmar::identity::lv2Uri;
 
 // The environment points the tests at installed copies instead of the build's, as for the VST3.
 juce::File vst3Bundle()
@@ -120,12 +122,12 @@ TEST_P (HostedFormatTest, IdentityAsScanned)
 {
     ASSERT_NE (plugin, nullptr);
     const auto& d = host.lastDescription();
-    EXPECT_EQ (d.name, "Velmar Twin");
-    EXPECT_EQ (d.manufacturerName, "Orrowell");
+    EXPECT_EQ (d.name, velmar::identity::productName);
+    EXPECT_EQ (d.manufacturerName, velmar::identity::vendor);
     EXPECT_EQ (d.pluginFormatName, GetParam().name);
     EXPECT_FALSE (d.isInstrument);
 
-    EXPECT_EQ (plugin->getName(), "Velmar Twin");
+    EXPECT_EQ (plugin->getName(), velmar::identity::productName);
     EXPECT_FALSE (plugin->acceptsMidi());
     EXPECT_FALSE (plugin->producesMidi());
     EXPECT_EQ (plugin->getTailLengthSeconds(), 0.0);

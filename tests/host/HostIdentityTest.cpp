@@ -5,6 +5,8 @@
 #include "HostFixture.h"
 #include "support/ExpectedParameters.h"
 
+#include "ProductIdentity.h"
+
 namespace
 {
 using Set = juce::AudioChannelSet;
@@ -18,18 +20,31 @@ juce::AudioProcessor::BusesLayout layout (juce::Array<Set> inputs, juce::Array<S
 }
 } // namespace
 
+// Each place a host reads the product's identity from, against the one the build was given.
 TEST_F (HostedPluginTest, IdentityAsScanned)
 {
+    namespace identity = velmar::identity;
     const auto& d = host.lastDescription();
-    EXPECT_EQ (d.name, "Velmar Twin");
-    EXPECT_EQ (d.manufacturerName, "Orrowell");
-    EXPECT_EQ (d.version, "0.9.0");
-    EXPECT_EQ (d.pluginFormatName, "VST3");
+    struct Case
+    {
+        const char* what;
+        juce::String seen, expected;
+    };
+    const Case cases[] = {
+        { "name in the host's list", d.name, identity::productName },
+        { "maker in the host's list", d.manufacturerName, identity::vendor },
+        { "version in the host's list", d.version, identity::version },
+        { "format", d.pluginFormatName, "VST3" },
+        { "name the instance reports", plugin->getName(), identity::productName },
+        { "bundle's folder name", juce::File (d.fileOrIdentifier).getFileName(),
+          juce::String (identity::productName) + ".vst3" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (c.seen, c.expected) << c.what;
+
     EXPECT_TRUE (d.category.contains ("Fx"));
     EXPECT_TRUE (d.category.contains ("Dynamics"));
     EXPECT_FALSE (d.isInstrument);
-
-    EXPECT_EQ (plugin->getName(), "Velmar Twin");
     EXPECT_FALSE (plugin->acceptsMidi());
     EXPECT_FALSE (plugin->producesMidi());
     EXPECT_EQ (plugin->getTailLengthSeconds(), 0.0);
@@ -125,7 +140,9 @@ TEST_F (HostedPluginTest, QuietAudioPassesUnchanged)
 
 TEST (HostedModule, ExportsTheVst3EntryPoints)
 {
-    const auto binary = juce::File (VELMAR_VST3_BUNDLE).getChildFile ("Contents/x86_64-linux/Velmar Twin.so");
+    const auto binary = juce::File (VELMAR_VST3_BUNDLE)
+                            .getChildFile ("Contents/x86_64-linux")
+                            .getChildFile (juce::String (velmar::identity::productName) + ".so");
     ASSERT_TRUE (binary.existsAsFile()) << binary.getFullPathName();
 
     auto* handle = dlopen (binary.getFullPathName().toRawUTF8(), RTLD_LAZY | RTLD_LOCAL);

@@ -1,5 +1,7 @@
 #include "JsonReport.h"
 
+#include "ProductIdentity.h"
+
 namespace velmar::render
 {
 namespace
@@ -102,7 +104,7 @@ juce::String jsonReport (const std::vector<RenderOutcome>& outcomes, const Rende
 
     auto* document = new juce::DynamicObject();
     document->setProperty ("program", programName());
-    document->setProperty ("version", VELMAR_VERSION);
+    document->setProperty ("version", identity::version);
     document->setProperty ("files", files);
     document->setProperty ("rendered", (int) outcomes.size() - failed);
     document->setProperty ("failed", failed);

@@ -8,6 +8,8 @@
 
 #include <iostream>
 
+#include "ProductIdentity.h"
+
 int main (int argc, char* argv[])
 {
     if (argc > 0)
@@ -34,7 +36,7 @@ int main (int argc, char* argv[])
 
     if (options.showVersion)
     {
-        std::cout << velmar::render::programName() << " " << VELMAR_VERSION << std::endl;
+        std::cout << velmar::render::programName() << " " << velmar::identity::version << std::endl;
         return 0;
     }
 
