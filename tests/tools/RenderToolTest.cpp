@@ -494,13 +494,7 @@ protected:
         out.write ("RIFF", 4);
         out.writeInt (4 + 24 + 16);
         out.write ("WAVEfmt ", 8);
-        out.writeInt (16);
-        out.writeShort (1); // PCM
-        out.writeShort (2); // channels
-        out.writeInt (48000);
-        out.writeInt (48000 * 4);
-        out.writeShort (4); // bytes per frame
-        out.writeShort (16); // bits
+        writeStereo16BitFormat (out);
         out.write ("cue ", 4);
         out.writeInt (0x40000000);
         out.writeInt (0x40000000 / 24);
