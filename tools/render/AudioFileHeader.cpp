@@ -132,8 +132,11 @@ struct Ds64Sizes
         sizes.container = in.readInt64();
         sizes.chunks[chunkName ("data")] = in.readInt64();
         in.skipNextBytes (8); // the sample count, which the format chunk already tells
-        const auto tableLength = (juce::uint32) in.readInt();
-        for (juce::uint32 i = 0; i < tableLength && (juce::int64) (28 + 12 * (i + 1)) <= (juce::int64) length; ++i)
+        // The table is read only as far as the chunk, the file and the walk's own limit go: its
+        // count and the chunk's length are the file's word, and a damaged one could name billions.
+        const auto tableLength = (juce::int64) (juce::uint32) in.readInt();
+        for (juce::int64 i = 0;
+             i < tableLength && i < mostChunks && 28 + 12 * (i + 1) <= (juce::int64) length && ! in.isExhausted(); ++i)
         {
             const auto type = in.readInt();
             sizes.chunks[type] = in.readInt64();
